@@ -3,6 +3,13 @@
 Every scenario runs Install.exe from the kit folder D:\\DISK1\\ of its own Wine
 prefix, drives it with the robot and checks the robot's transcript (windows,
 message boxes, exit code) and the disk afterwards.
+
+With the host build given, each scenario then runs again on the host
+(Install.EXE of the host build, its own ZARQUEL_PREFIX, the kit as drive D:),
+answered by the same user actions as the robot performed under Wine, read back
+through its trace, and held to the same checks. `compare` then sets the two
+runs side by side: the same boxes in the same order, the same windows, the
+same files with the same bytes, the same shortcut fields (docs/differential.md).
 """
 
 import filecmp
@@ -11,6 +18,7 @@ import os
 import subprocess
 
 import harness
+import host
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 make_kit = importlib.machinery.SourceFileLoader(
@@ -19,8 +27,13 @@ MANIFEST = make_kit.MANIFEST
 
 KIT_FOLDER = "D:\\DISK1\\"
 INSTALLER = KIT_FOLDER + "Install.EXE"
-WINDOWS_FOLDER = "C:\\windows"  # what GetWindowsDirectoryA gives in a Wine prefix
-PROGRAMS_FOLDER = WINDOWS_FOLDER + "\\Start Menu\\Programs\\"
+# What GetWindowsDirectoryA gives: a Wine prefix has C:\\windows, the host's
+# prefix C:\\WINDOWS, as Windows 9x had. The one difference between the two
+# runs of a scenario that the comparison normalises.
+WINE_WINDOWS_FOLDER = "C:\\windows"
+HOST_WINDOWS_FOLDER = "C:\\WINDOWS"
+# A destination with letters of Windows-1252 beyond ASCII.
+GROESSE_FOLDER = "C:\\Zarquel Gr\u00f6\u00dfe\\"
 SETUP_CAPTION = "Zarquel Software Installation"
 PROGRESS_CAPTION = "Zarquel Software Installation Status"
 LINKS = (("Zarquel - Win32 Data Plotter.lnk", "Zarquel32.exe", "Zarquel"),
@@ -36,7 +49,7 @@ SETUP_CONTROLS = (
     (101, "Edit", "C:\\Zarquel\\", 4, 18, 178, 12),
     (0, "Static", "Start Menu shortcuts will be installed in the following folder:", 4, 40, 178,
      10),
-    (102, "Static", PROGRAMS_FOLDER, 4, 52, 178, 8),
+    (102, "Static", "<programs folder>", 4, 52, 178, 8),
     (1, "Button", "OK", 38, 70, 50, 14),
     (2, "Button", "Cancel", 96, 70, 50, 14),
 )
@@ -69,29 +82,25 @@ def file_missing(row):
     return (caption, f"File {name} is missing!", icon, ["OK"], "OK", "  Copying " + name)
 
 
-class Failures(Exception):
-    pass
+class ScenarioStage:
+    """What a scenario works with on either platform: its kit, its runs and
+    its checks. WineStage and HostStage provide the machine and the runs."""
 
+    platform = ""
+    windows_folder = ""
 
-class Stage:
-    """What a scenario works with: its Wine session, its kit and its checks."""
-
-    def __init__(self, name, template, work, build):
+    def __init__(self, name, folder):
         self.name = name
-        self.folder = os.path.join(work, name)
-        self.build = build
-        self.robot = os.path.join(build, "tests", "e2e", "robot", "Robot.exe")
-        self.installer = os.path.join(build, "platform", "windows", "Install.exe")
+        self.folder = folder
         self.failures = []
         self.checks = 0
-        if os.path.lexists(self.folder):
-            subprocess.run(["rm", "-rf", self.folder], check=True)
-        os.makedirs(self.folder)
-        self.session = harness.Session(template, self.folder)
+        self.runs = 0
+        self.transcripts = []
+        # Message box texts in which this platform departs from Windows, with
+        # the text Windows shows (docs/differential.md).
+        self.departures = {}
         self.media = os.path.join(self.folder, "media")
         self.kit = os.path.join(self.media, "DISK1")
-        self.session.map_drive("d", self.media)
-        self.runs = 0
 
     # ---- Setting the scene ------------------------------------------------
 
@@ -100,20 +109,27 @@ class Stage:
                           omit={make_kit.row_of(str(r)) for r in omit},
                           unreadable={make_kit.row_of(str(r)) for r in unreadable})
 
-    def make_programs_folder(self):
-        os.makedirs(self.programs_folder())
+    def programs_text(self):
+        """The Programs folder as the installer names it."""
+        return self.windows_folder + "\\Start Menu\\Programs\\"
 
     def programs_folder(self):
-        return self.session.drive_c("windows", "Start Menu", "Programs")
+        return self.drive_c(self.windows_folder[3:], "Start Menu", "Programs")
+
+    def windows_or_wine(self, windows, wine, what):
+        """What this platform must show where Wine departs from Windows: the
+        host follows Windows. The comparison counts Wine's box text as
+        Windows' in this scenario only."""
+        return windows
 
     # ---- Running ------------------------------------------------------------
 
-    def run(self, *actions, on_pause=None):
-        """Runs the installer once under the robot; returns the transcript."""
+    def run(self, *actions):
+        """Runs the installer once; returns the run's events in the robot's form."""
         self.runs += 1
         name = f"run{self.runs}"
-        events = harness.run_robot(self.session, self.robot, INSTALLER, list(actions), name,
-                                   on_pause=on_pause)
+        events = self.run_installer(list(actions), name)
+        self.transcripts.append(events)
         self.check_transcript(events, name)
         return events
 
@@ -123,24 +139,26 @@ class Stage:
         self.checks += 1
         if not condition:
             self.failures.append(what)
-            harness.log(f"  FAIL {what}")
+            harness.log(f"  FAIL {self.platform}: {what}")
 
     def equal(self, actual, expected, what):
         self.check(actual == expected, f"{what}: expected {expected!r}, got {actual!r}")
 
     def check_transcript(self, events, name):
-        """What holds for every run: it ended by itself with 0 and the robot
-        did everything it was told; every window is as specified."""
+        """What holds for every run: it ended by itself with 0 and everything
+        the user was to do was done; every window is as specified."""
         kinds = [e["event"] for e in events]
         self.check("timeout" not in kinds, f"{name}: the installer ended by itself")
         exits = [e["code"] for e in events if e["event"] == "exit"]
         self.equal(exits, [0], f"{name}: exit code")
         self.equal([e for e in events if e["event"] in ("unused", "error")], [],
-                   f"{name}: every scenario step used, no robot error")
+                   f"{name}: every scenario step used, no driver error")
         desktop = next((e["rect"] for e in events if e["event"] == "desktop"), None)
+        setup_controls = tuple(c[:2] + (self.programs_text(),) + c[3:] if c[0] == 102 else c
+                               for c in SETUP_CONTROLS)
         for window in (e for e in events if e["event"] == "window"):
             if window["caption"] == SETUP_CAPTION:
-                self.check_window(window, desktop, SETUP_SIZE, SETUP_CONTROLS, True, name)
+                self.check_window(window, desktop, SETUP_SIZE, setup_controls, True, name)
             elif window["caption"] == PROGRESS_CAPTION:
                 self.check_window(window, desktop, PROGRESS_SIZE, PROGRESS_CONTROLS, False, name)
                 self.check(window["controls"][0]["text"].startswith("  "),
@@ -150,12 +168,15 @@ class Stage:
         for press in (e for e in events if e["event"] == "press"):
             self.check(press["found"], f"{name}: button {press['button']!r} found")
 
-    def check_window(self, window, desktop, size, controls, system_menu, name):
+    def check_window(self, window, desktop, size, controls, modal, name):
         what = f"{name}: {window['caption']!r}"
-        style = window["style"]
-        self.check(style & WS_POPUP and style & WS_VISIBLE and style & WS_CAPTION,
-                   f"{what}: a visible pop-up window with a caption (style {style:#x})")
-        self.equal(bool(style & WS_SYSMENU), system_menu, f"{what}: has a window menu")
+        if "style" in window:
+            style = window["style"]
+            self.check(style & WS_POPUP and style & WS_VISIBLE and style & WS_CAPTION,
+                       f"{what}: a visible pop-up window with a caption (style {style:#x})")
+            self.equal(bool(style & WS_SYSMENU), modal, f"{what}: has a window menu")
+        else:
+            self.equal(window["modal"], modal, f"{what}: modal")
 
         # Centred on the desktop, halves rounded toward zero.
         left, top, right, bottom = window["rect"]
@@ -179,6 +200,8 @@ class Stage:
             cid, _, text, x, y, w, h = spec
             if text is not None:
                 self.equal(control["text"], text, f"{what}: text of control {cid}")
+            if "rect" not in control:
+                continue  # the host's trace places no controls in pixels
             expected = pixels((x, y, w, h), units)
             rect = control["rect"]
             actual = (rect[0] - client[0], rect[1] - client[1], rect[2] - rect[0],
@@ -203,7 +226,7 @@ class Stage:
     def destination(self, windows_folder):
         """The Unix path of a folder given as C:\\... or D:\\..."""
         drive, rest = windows_folder[0].lower(), windows_folder[3:].rstrip("\\")
-        base = self.session.prefix + "/dosdevices/" + drive + ":"
+        base = self.prefix + "/dosdevices/" + drive + ":"
         path = os.path.realpath(base)
         for part in [p for p in rest.split("\\") if p]:
             # Windows finds names in any letter case.
@@ -246,7 +269,232 @@ class Stage:
         self.equal(present, [], "files in the Programs folder")
 
     def close(self):
+        pass
+
+
+class WineStage(ScenarioStage):
+    """The Windows program under Wine, driven by the robot."""
+
+    platform = "wine"
+    windows_folder = WINE_WINDOWS_FOLDER
+
+    def __init__(self, name, template, work, build):
+        super().__init__(name, os.path.join(work, name))
+        self.template = template
+        self.robot = os.path.join(build, "tests", "e2e", "robot", "Robot.exe")
+        self.installer = os.path.join(build, "platform", "windows", "Install.exe")
+        if os.path.lexists(self.folder):
+            subprocess.run(["rm", "-rf", self.folder], check=True)
+        os.makedirs(self.folder)
+        self.session = harness.Session(template, self.folder)
+        self.prefix = self.session.prefix
+        self.session.map_drive("d", self.media)
+        self.on_pause = None
+
+    def drive_c(self, *parts):
+        return self.session.drive_c(*parts)
+
+    def make_programs_folder(self):
+        # Windows 9x had it; a Wine prefix has not.
+        os.makedirs(self.programs_folder())
+
+    def run(self, *actions, on_pause=None):
+        """With `on_pause`, the robot stops at each window for a screenshot."""
+        self.on_pause = on_pause
+        return super().run(*actions)
+
+    def run_installer(self, actions, name):
+        return harness.run_robot(self.session, self.robot, INSTALLER, actions, name,
+                                 on_pause=self.on_pause)
+
+    def windows_or_wine(self, windows, wine, what):
+        harness.log(f"  wine: {what}: Wine departs from Windows here")
+        self.departures[wine[1]] = windows[1]
+        return wine
+
+    def preinstalled(self):
+        """The names in C:\\ before any run: the prefix's own."""
+        return set(os.listdir(os.path.join(self.template, "drive_c")))
+
+    def close(self):
         self.session.close()
+
+
+class HostStage(ScenarioStage):
+    """The host build in a fresh ZARQUEL_PREFIX, answered through standard
+    input with what the robot did in the Wine runs `replay` of the same scenario."""
+
+    platform = "host"
+    windows_folder = HOST_WINDOWS_FOLDER
+
+    def __init__(self, name, work, installer, replay):
+        super().__init__(name, os.path.join(work, name, "host"))
+        self.replay = replay
+        self.host_installer = installer
+        self.installer = installer
+        if os.path.lexists(self.folder):
+            subprocess.run(["rm", "-rf", self.folder], check=True)
+        os.makedirs(self.folder)
+        self.machine = host.Prefix(self.folder)
+        self.prefix = self.machine.path
+        self.machine.map_drive("d", self.media)
+        self.start_menu = False
+        self.set_up = False
+
+    def drive_c(self, *parts):
+        return self.machine.drive_c(*parts)
+
+    def make_kit(self, omit=(), unreadable=(), sizes=()):
+        super().make_kit(omit, unreadable, sizes)
+        program = os.path.join(self.kit, MANIFEST[make_kit.INSTALLER_ROW])
+        if os.path.isfile(program):
+            os.chmod(program, 0o755)  # the kit's copy of the installer is the program that runs
+
+    def make_programs_folder(self):
+        # A fresh prefix has it: the installer sets the prefix up on first use.
+        self.start_menu = True
+
+    def run_installer(self, actions, name):
+        if not self.set_up:
+            if not self.start_menu:
+                self.machine.set_up_without_start_menu()
+            self.set_up = True
+        if self.runs > len(self.replay):
+            return [{"event": "error", "what": f"no Wine {name} to replay"}]
+        lines = host.replay_lines(self.replay[self.runs - 1])
+        program = os.path.join(self.kit, MANIFEST[make_kit.INSTALLER_ROW])
+        return host.run(self.machine, program, lines, name)
+
+    def preinstalled(self):
+        return {self.windows_folder[3:]}
+
+
+# The Wine stage under the name that tools/take-screenshots uses.
+Stage = WineStage
+
+
+# ---- The two platforms side by side ---------------------------------------------
+
+
+def normalised(text, stage):
+    """A text of a run with the Windows folder written as the host writes it."""
+    if isinstance(text, str) and stage.windows_folder != HOST_WINDOWS_FOLDER:
+        return text.replace(stage.windows_folder + "\\", HOST_WINDOWS_FOLDER + "\\")
+    return text
+
+
+def seen(stage, events):
+    """What a person saw in one run, comparable across the platforms: the
+    windows with their control texts, and the message boxes."""
+    shown = []
+    for e in events:
+        if e["event"] == "window":
+            controls = [(c["id"], c["class"].lower(), normalised(c["text"], stage))
+                        for c in e["controls"]]
+            if e["caption"] == PROGRESS_CAPTION:
+                # The robot polls: it may first see the window after its first
+                # status text has replaced "  Please wait...".
+                controls = [c[:2] for c in controls]
+            shown.append(("window", e["caption"], controls))
+        elif e["event"] == "messagebox":
+            text = stage.departures.get(e["text"], e["text"])
+            shown.append(("messagebox", e["caption"], normalised(text, stage), e["icon"],
+                          e["buttons"], e["answer"], e["status"]))
+        elif e["event"] == "exit":
+            shown.append(("exit", e["code"]))
+    return shown
+
+
+def tree(folder):
+    """Relative path -> bytes (None for a folder) of everything under `folder`."""
+    result = {}
+    if not os.path.isdir(folder):
+        return result
+    for base, folders, files in os.walk(folder):
+        for name in folders:
+            result[os.path.relpath(os.path.join(base, name), folder)] = None
+        for name in files:
+            path = os.path.join(base, name)
+            try:
+                with open(path, "rb") as f:
+                    result[os.path.relpath(path, folder)] = f.read()
+            except OSError as error:
+                result[os.path.relpath(path, folder)] = f"unreadable: {error.strerror}"
+    return result
+
+
+def installed(stage):
+    """What the runs left on C: (the prefix's own folders left out) and on D:."""
+    result = {}
+    drive_c = stage.drive_c()
+    ignored = stage.preinstalled()
+    for name in sorted(os.listdir(drive_c)) if os.path.isdir(drive_c) else []:
+        if name not in ignored:
+            for path, data in tree(os.path.join(drive_c, name)).items():
+                result[windows_name("C:", name, path)] = data
+            result[windows_name("C:", name)] = None
+    for path, data in tree(stage.media).items():
+        result[windows_name("D:", path)] = data
+    return result
+
+
+def windows_name(drive, *parts):
+    return drive + "\\" + "\\".join(p.replace("/", "\\") for p in parts)
+
+
+def links(stage):
+    programs = stage.programs_folder()
+    if not os.path.isdir(programs):
+        return None
+    fields = {}
+    for name in sorted(os.listdir(programs)):
+        info = lnkinfo(os.path.join(programs, name))
+        fields[name] = tuple(info.get(key) for key in
+                             ("Local path", "Working directory", "Description"))
+    return fields
+
+
+def compare(wine, host_stage, report):
+    """The checks that the host run of a scenario agrees with its Wine run;
+    `report(condition, what)` counts each."""
+    report(len(wine.transcripts) == len(host_stage.transcripts),
+           f"runs: {len(wine.transcripts)} under Wine, {len(host_stage.transcripts)} on the host")
+    for number, (w, h) in enumerate(zip(wine.transcripts, host_stage.transcripts), 1):
+        ws, hs = seen(wine, w), seen(host_stage, h)
+        report(ws == hs, f"run{number}: the same windows and boxes in the same order"
+               + ("" if ws == hs else f"\n    wine: {ws}\n    host: {hs}"))
+
+    # The same files with the same bytes; the installer itself (row 33) is
+    # each platform's own program, identical to its own kit's copy.
+    w_files, h_files = installed(wine), installed(host_stage)
+    report(sorted(w_files) == sorted(h_files), "the same files and folders on C: and D:"
+           + ("" if sorted(w_files) == sorted(h_files) else
+              f"\n    only under Wine: {sorted(set(w_files) - set(h_files))}"
+              f"\n    only on the host: {sorted(set(h_files) - set(w_files))}"))
+    program = MANIFEST[make_kit.INSTALLER_ROW].lower()
+    differing = []
+    for path in sorted(set(w_files) & set(h_files)):
+        if path.rsplit("\\", 1)[-1].lower() == program and isinstance(w_files[path], bytes):
+            if (w_files[path] != read_or_none(os.path.join(wine.kit, MANIFEST[33])) or
+                    h_files[path] != read_or_none(os.path.join(host_stage.kit, MANIFEST[33]))):
+                differing.append(path)
+        elif w_files[path] != h_files[path]:
+            differing.append(path)
+    report(not differing, f"the same bytes in every file (differing: {differing})")
+
+    # The shortcuts as lnkinfo reads them.
+    w_links, h_links = links(wine), links(host_stage)
+    report(w_links == h_links, "the same shortcut files with the same target, working folder "
+           f"and description\n    wine: {w_links}\n    host: {h_links}"
+           if w_links != h_links else "the same shortcuts")
+
+
+def read_or_none(path):
+    try:
+        with open(path, "rb") as f:
+            return f.read()
+    except OSError:
+        return None
 
 
 def dialog_units(width, height, size):
@@ -400,9 +648,33 @@ def leading_blank(s):
     events = s.run("type  C:\\Zarquel", "press OK", "press Cancel")
     s.expect_boxes(events, [INVALID_SPEC])
     s.expect_absent("C:\\Zarquel\\")
-    s.check(not any(n.lower() == " c:" for n in os.listdir(s.session.drive_c())),
+    s.check(not any(n.lower() == " c:" for n in os.listdir(s.drive_c())),
             "nothing created for the blank entry")
     s.expect_no_links()
+
+
+def missing_drive(s):
+    s.make_kit()
+    s.make_programs_folder()
+    events = s.run("type Q:\\Zarquel", "press OK", "press Cancel")
+    # Windows answers 3 for a folder on a drive that does not exist, Wine 2.
+    s.expect_boxes(events, [s.windows_or_wine(INVALID_PATH, INVALID_SPEC,
+                                              "CreateDirectoryA on a missing drive gives 2")])
+    s.expect_absent("C:\\Zarquel\\")
+    s.expect_no_links()
+
+
+def windows_1252_folder(s):
+    s.make_kit()
+    s.make_programs_folder()
+    events = s.run("type " + GROESSE_FOLDER, "press OK")
+    s.expect_boxes(events, [FINISHED])
+    # Windows-1252 inside the installer, UTF-8 in the host's file names.
+    name = GROESSE_FOLDER[3:-1]
+    s.check(name.encode("utf-8") in os.listdir(os.fsencode(s.drive_c())),
+            f"C:\\{name} is the UTF-8 name {name.encode('utf-8')!r} on disk")
+    s.expect_installed(GROESSE_FOLDER, range(35))
+    s.expect_links(GROESSE_FOLDER)
 
 
 def snapshot(folder):
@@ -427,4 +699,6 @@ SCENARIOS = {
     "own_folder": own_folder,
     "missing_parent": missing_parent,
     "leading_blank": leading_blank,
+    "missing_drive": missing_drive,
+    "windows_1252_folder": windows_1252_folder,
 }
