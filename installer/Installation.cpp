@@ -69,9 +69,12 @@ int RunInstallation(HINSTANCE instance, HINSTANCE, LPSTR, int)
 
     SetWindowTextA(InstallerState.StatusLine, "  Creating Start Menu shortcuts...");
     CoInitialize(nullptr);
+    // Either shortcut missing from the Start Menu is a failure the user must
+    // hear of; both are tried whatever the first one gave.
     if (FAILED(WriteShortcut("Zarquel32.exe", "Zarquel - Win32 Data Plotter.lnk", "Zarquel")))
         problemFlags |= ShortcutFailed;
-    WriteShortcut("Mirtan.exe", "Mirtan - Nonlinear Curve Fitter.lnk", "Mirtan");
+    if (FAILED(WriteShortcut("Mirtan.exe", "Mirtan - Nonlinear Curve Fitter.lnk", "Mirtan")))
+        problemFlags |= ShortcutFailed;
 
     SendMessageA(progressWindow, WM_CLOSE, 0, 0);
 

@@ -178,10 +178,17 @@ TEST(RunInstallation, TheClosingReportFollowsTheTwoOutcomes)
         {true, {}, {FailedCopy, FilesMissing}},
         {false, {E_FAIL}, {StartMenuFailed}},
         {true, {E_FAIL}, {FailedCopy, FilesMissing, StartMenuFailed}},
-        // Only the first shortcut counts; a positive status is a success.
-        {false, {S_OK, E_FAIL}, {Information}},
-        {false, {S_FALSE}, {Information}},
+        // Mirtan's shortcut counts as much as Zarquel's, alone or with it.
+        {false, {S_OK, E_FAIL}, {StartMenuFailed}},
+        {false, {E_FAIL, E_ACCESSDENIED}, {StartMenuFailed}},
+        {true, {S_OK, E_FAIL}, {FailedCopy, FilesMissing, StartMenuFailed}},
+        // A positive status is a success.
+        {false, {S_FALSE, S_FALSE}, {Information}},
     };
+    const std::string programs = "C:\\WINDOWS\\Start Menu\\Programs\\";
+    const Calls bothSaves = {
+        "IPersistFile::Save(L\"" + programs + "Zarquel - Win32 Data Plotter.lnk\", 1)",
+        "IPersistFile::Save(L\"" + programs + "Mirtan - Nonlinear Curve Fitter.lnk\", 1)"};
     for (const auto &c : cases) {
         Double::Scenario scenario;
         if (c.filesIncomplete)
@@ -191,7 +198,7 @@ TEST(RunInstallation, TheClosingReportFollowsTheTwoOutcomes)
         EXPECT_EQ(RunScenario(scenario), 0);
 
         EXPECT_EQ(MessageBoxes(), c.messages);
-        EXPECT_EQ(Double::CallsTo("IPersistFile::Save").size(), 2u) << "both shortcuts written";
+        EXPECT_EQ(Double::CallsTo("IPersistFile::Save"), bothSaves) << "both tried, in order";
     }
 }
 

@@ -40,8 +40,10 @@ class Prefix:
             os.remove(link)
         os.symlink(os.path.abspath(unix_folder), link)
 
-    def set_up_without_start_menu(self):
-        os.makedirs(os.path.join(self.path, "drive_c", "WINDOWS"))
+    def set_up(self, start_menu):
+        """The layout the installer makes on first use, with or without the Start Menu."""
+        windows = os.path.join(self.path, "drive_c", "WINDOWS")
+        os.makedirs(os.path.join(windows, "Start Menu", "Programs") if start_menu else windows)
         self.map_drive("c", os.path.join(self.path, "drive_c"))
         self.map_drive("z", "/")
 

@@ -116,6 +116,10 @@ class ScenarioStage:
     def programs_folder(self):
         return self.drive_c(self.windows_folder[3:], "Start Menu", "Programs")
 
+    def set_up_machine(self):
+        """Makes the machine's folders now, for a scene that needs them before
+        the first run (the host's prefix is otherwise made by the installer)."""
+
     def windows_or_wine(self, windows, wine, what):
         """What this platform must show where Wine departs from Windows: the
         host follows Windows. The comparison counts Wine's box text as
@@ -146,7 +150,8 @@ class ScenarioStage:
 
     def check_transcript(self, events, name):
         """What holds for every run: it ended by itself with 0 and everything
-        the user was to do was done; every window is as specified."""
+        the user was to do was done; every window is a known one, centred on
+        the desktop, with its controls at their places and texts."""
         kinds = [e["event"] for e in events]
         self.check("timeout" not in kinds, f"{name}: the installer ended by itself")
         exits = [e["code"] for e in events if e["event"] == "exit"]
@@ -307,6 +312,10 @@ class WineStage(ScenarioStage):
         return harness.run_robot(self.session, self.robot, INSTALLER, actions, name,
                                  on_pause=self.on_pause)
 
+    def set_up_machine(self):
+        """Makes the machine's folders now, for a scene that needs them before
+        the first run (the host's prefix is otherwise made by the installer)."""
+
     def windows_or_wine(self, windows, wine, what):
         harness.log(f"  wine: {what}: Wine departs from Windows here")
         self.departures[wine[1]] = windows[1]
@@ -354,10 +363,14 @@ class HostStage(ScenarioStage):
         # A fresh prefix has it: the installer sets the prefix up on first use.
         self.start_menu = True
 
+    def set_up_machine(self):
+        self.machine.set_up(start_menu=True)
+        self.set_up = True
+
     def run_installer(self, actions, name):
         if not self.set_up:
             if not self.start_menu:
-                self.machine.set_up_without_start_menu()
+                self.machine.set_up(start_menu=False)
             self.set_up = True
         if self.runs > len(self.replay):
             return [{"event": "error", "what": f"no Wine {name} to replay"}]
@@ -606,6 +619,23 @@ def programs_folder_missing(s):
     s.check(not os.path.exists(s.programs_folder()), "the Programs folder was not created")
 
 
+def mirtan_link_is_folder(s):
+    s.make_kit()
+    s.make_programs_folder()
+    s.set_up_machine()
+    taken = os.path.join(s.programs_folder(), LINKS[1][0])
+    os.makedirs(taken)
+    events = s.run("press OK")
+    s.expect_boxes(events, [START_MENU_FAILED])
+    s.expect_installed("C:\\Zarquel\\", range(35))
+    s.check(os.path.isdir(taken) and not os.listdir(taken),
+            f"{LINKS[1][0]} is still an empty folder")
+    link, program, description = LINKS[0]
+    fields = harness.lnkinfo(os.path.join(s.programs_folder(), link))
+    s.equal((fields.get("Local path"), fields.get("Working directory"), fields.get("Description")),
+            ("C:\\Zarquel\\" + program, "C:\\Zarquel\\", description), f"{link}: fields")
+
+
 def own_folder(s):
     s.make_kit()
     s.make_programs_folder()
@@ -684,6 +714,7 @@ SCENARIOS = {
     "missing_row_34": missing_row_34,
     "unreadable_file": unreadable_file,
     "programs_folder_missing": programs_folder_missing,
+    "mirtan_link_is_folder": mirtan_link_is_folder,
     "own_folder": own_folder,
     "missing_parent": missing_parent,
     "leading_blank": leading_blank,

@@ -663,6 +663,22 @@ def programs_read_only(s):
     s.expect_disk(before, "C:\\Zarquel\\", range(35))
 
 
+def mirtan_link_taken(s):
+    """Mirtan's shortcut name taken by a read-only file of the user's: Zarquel's
+    shortcut is written, Mirtan's is not, and the user is told."""
+    prepare(s)
+    taken = os.path.join(s.programs_folder(), LINKS[1][0])
+    with open(taken, "wb") as f:
+        f.write(b"the user's own file, kept read-only\r\n")
+    give_to_user(taken)
+    os.chmod(taken, 0o444)
+    before = s.snapshot()
+    result = s.run("press OK")
+    s.expect_run(result, [START_MENU_FAILED])
+    s.expect_disk(before, "C:\\Zarquel\\", range(35), links="C:\\Zarquel\\",
+                  link_names=[LINKS[0][0]])
+
+
 def second_install(s):
     """A second installation over the first, with the user's files beside."""
     prepare(s)
@@ -775,7 +791,7 @@ def long_windows_directory(s):
     at and beyond 260 UTF-16 units. The host only: Wine's is always C:\\windows."""
     s.installer = s.windows_directory_installer
     prepare(s)
-    for length, boxes, written in ((206, [FINISHED], [LINKS[0][0]]),
+    for length, boxes, written in ((206, [START_MENU_FAILED], [LINKS[0][0]]),
                                    (207, [START_MENU_FAILED], []),
                                    (239, [START_MENU_FAILED], [])):
         windows = deep_folder(s, length)
@@ -835,7 +851,8 @@ def ansi_own_folder(s):
 
 CASES = {f.__name__: f for f in (
     disk_full, read_only_target, destination_is_file, parent_not_writable, source_unreadable,
-    source_is_folder, programs_missing, programs_read_only, second_install, own_folder,
+    source_is_folder, programs_missing, programs_read_only, mirtan_link_taken, second_install,
+    own_folder,
     long_entries, long_destination, long_windows_directory,
     ansi_destination, ansi_kit_path, ansi_own_folder)}
 HOST_ONLY = {"long_windows_directory"}
