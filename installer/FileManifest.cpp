@@ -1,6 +1,5 @@
 #include "installer/FileManifest.h"
 
-#include "installer/Installation.h"
 #include "installer/InstallerState.h"
 #include "installer/PathText.h"
 #include "ui/MessageReporter.h"

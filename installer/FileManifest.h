@@ -1,7 +1,7 @@
 // The fixed, ordered list of the product's files and the rule applied to each.
 #pragma once
 
-#include <stdint.h>
+#include "installer/ProblemFlags.h"
 
 enum { ManifestRowCount = 35 };
 

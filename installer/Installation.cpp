@@ -3,6 +3,7 @@
 #include "installer/FileManifest.h"
 #include "installer/InstallerState.h"
 #include "installer/PathText.h"
+#include "installer/ProblemFlags.h"
 #include "shell/Shortcut.h"
 #include "ui/MessageReporter.h"
 #include "ui/SetupBox.h"

@@ -255,6 +255,10 @@ struct IShellLinkA : IUnknown {
     virtual HRESULT STDMETHODCALLTYPE SetPath(LPCSTR file) = 0;
 };
 
+// The operations have C linkage, as in the Windows headers: a link-time
+// wrap or a debugger names them by their plain names.
+extern "C" {
+
 // Process and file services
 HMODULE WINAPI GetModuleHandleA(LPCSTR moduleName);
 DWORD WINAPI GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size);
@@ -295,6 +299,8 @@ HRESULT WINAPI CoCreateInstance(REFCLSID classId, LPUNKNOWN outer, DWORD context
 // The process entry that the platform's start-up code calls.
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showCommand);
 
+} // extern "C"
+
 // ---------------------------------------------------------------------------
 // Further Windows values and operations that the host platform (platform/host)
 // implements or reports, beyond what the installer itself calls.
@@ -319,4 +325,4 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, in
 #define MB_PRECOMPOSED 0x1
 #define MB_ERR_INVALID_CHARS 0x8
 
-void WINAPI CoUninitialize();
+extern "C" void WINAPI CoUninitialize();

@@ -8,16 +8,14 @@
 #include <stdlib.h>
 #include <string.h>
 
-UINT WINAPI RealGetWindowsDirectoryA(LPSTR buffer,
-                                     UINT size) asm("__real__Z20GetWindowsDirectoryAPcj");
-UINT WINAPI ChosenGetWindowsDirectoryA(LPSTR buffer,
-                                       UINT size) asm("__wrap__Z20GetWindowsDirectoryAPcj");
+extern "C" UINT WINAPI __real_GetWindowsDirectoryA(LPSTR buffer, UINT size);
+extern "C" UINT WINAPI __wrap_GetWindowsDirectoryA(LPSTR buffer, UINT size);
 
-UINT WINAPI ChosenGetWindowsDirectoryA(LPSTR buffer, UINT size)
+UINT WINAPI __wrap_GetWindowsDirectoryA(LPSTR buffer, UINT size)
 {
     const char *chosen = getenv("ZARQUEL_FAULT_WINDOWS_DIRECTORY");
     if (!chosen)
-        return RealGetWindowsDirectoryA(buffer, size);
+        return __real_GetWindowsDirectoryA(buffer, size);
     // As Windows answers: the room needed, terminator included, when the
     // buffer is too small; otherwise the length copied.
     UINT length = static_cast<UINT>(strlen(chosen));
