@@ -1,0 +1,346 @@
+#include "platform/runner/ComObjects.h"
+
+#include "platform/runner/Imports.h"
+#include "platform/runner/ProgramText.h"
+#include "platform/runner/Windows.h"
+
+#include <string.h>
+
+namespace Runner
+{
+
+namespace
+{
+
+enum InterfaceKind { UnknownInterface, ShellLinkInterface, PersistFileInterface, KindCount };
+
+// One interface pointer held by the program: [method table][unused].
+struct ProgramObject {
+    Address address; // 0: a free entry
+    InterfaceKind kind;
+    void *native;
+    ULONG references; // the program's references through this pointer
+};
+
+enum { MaxObjects = 16, ObjectSize = 8 };
+ProgramObject Objects[MaxObjects];
+// Each entry keeps its place in the runner's memory once made.
+Address ObjectPlaces[MaxObjects];
+Address MethodTables[KindCount];
+
+ProgramObject &ObjectOf(const Arguments &a, const char *method)
+{
+    Address self = a[0];
+    for (ProgramObject &object : Objects)
+        if (object.address != 0 && object.address == self)
+            return object;
+    FailRun("%s was called on 0x%08x, which is no object that the runner handed out", method, self);
+}
+
+IShellLinkA *Link(const Arguments &a, const char *method)
+{
+    return static_cast<IShellLinkA *>(ObjectOf(a, method).native);
+}
+
+IPersistFile *File(const Arguments &a, const char *method)
+{
+    return static_cast<IPersistFile *>(ObjectOf(a, method).native);
+}
+
+GUID ReadGuid(Address address)
+{
+    GUID guid;
+    ReadMemory(address, &guid, sizeof guid,
+               "an interface identifier"); // same layout, little-endian
+    return guid;
+}
+
+uint32_t Result(HRESULT result)
+{
+    return static_cast<uint32_t>(result);
+}
+
+// ---- IUnknown
+
+uint32_t QueryInterface(const Arguments &a)
+{
+    IUnknown *self = static_cast<IUnknown *>(ObjectOf(a, "IUnknown::QueryInterface").native);
+    if (a[2] == 0)
+        return Result(E_POINTER);
+    GUID iid = ReadGuid(a[1]);
+    void *native = nullptr;
+    HRESULT result = self->QueryInterface(iid, &native);
+    Address pointer = 0;
+    if (SUCCEEDED(result)) {
+        pointer = ProgramInterface(static_cast<IUnknown *>(native), iid);
+        if (pointer == 0) {
+            static_cast<IUnknown *>(native)->Release();
+            result = E_NOINTERFACE;
+        }
+    }
+    WriteWord(a[2], pointer, "QueryInterface's object pointer");
+    return Result(result);
+}
+
+uint32_t AddRef(const Arguments &a)
+{
+    ProgramObject &object = ObjectOf(a, "IUnknown::AddRef");
+    object.references++;
+    return static_cast<IUnknown *>(object.native)->AddRef();
+}
+
+uint32_t Release(const Arguments &a)
+{
+    ProgramObject &object = ObjectOf(a, "IUnknown::Release");
+    ULONG count = static_cast<IUnknown *>(object.native)->Release();
+    // The pointer is the program's no more once it released all it took.
+    if (--object.references == 0)
+        object = {0, UnknownInterface, nullptr, 0};
+    return count;
+}
+
+// ---- IShellLinkA
+
+typedef HRESULT (IShellLinkA::*GetTextMethod)(LPSTR, int);
+typedef HRESULT (IShellLinkA::*SetTextMethod)(LPCSTR);
+
+uint32_t GetText(const Arguments &a, GetTextMethod method, const char *name)
+{
+    char text[ProgramTextRoom] = "";
+    int room = static_cast<int>(a[2]);
+    int hostRoom = room > ProgramTextRoom ? ProgramTextRoom : room;
+    HRESULT result = (Link(a, name)->*method)(a[1] == 0 ? nullptr : text, hostRoom);
+    if (a[1] != 0 && hostRoom > 0)
+        CopyToProgram(a[1], text, static_cast<uint32_t>(strnlen(text, hostRoom - 1)) + 1,
+                      static_cast<uint32_t>(hostRoom), name);
+    return Result(result);
+}
+
+uint32_t SetText(const Arguments &a, SetTextMethod method, const char *name)
+{
+    ProgramText text(a[1], name);
+    return Result((Link(a, name)->*method)(text.get()));
+}
+
+uint32_t GetPath(const Arguments &a)
+{
+    if (a[3] != 0)
+        FailRun("IShellLinkA::GetPath with find data is not implemented by the runner");
+    char text[ProgramTextRoom] = "";
+    int room = static_cast<int>(a[2]);
+    int hostRoom = room > ProgramTextRoom ? ProgramTextRoom : room;
+    HRESULT result = Link(a, "IShellLinkA::GetPath")
+                         ->GetPath(a[1] == 0 ? nullptr : text, hostRoom, nullptr, a[4]);
+    if (a[1] != 0 && hostRoom > 0)
+        CopyToProgram(a[1], text, static_cast<uint32_t>(strnlen(text, hostRoom - 1)) + 1,
+                      static_cast<uint32_t>(hostRoom), "IShellLinkA::GetPath's buffer");
+    return Result(result);
+}
+
+uint32_t GetDescription(const Arguments &a)
+{
+    return GetText(a, &IShellLinkA::GetDescription, "IShellLinkA::GetDescription");
+}
+uint32_t SetDescription(const Arguments &a)
+{
+    return SetText(a, &IShellLinkA::SetDescription, "IShellLinkA::SetDescription");
+}
+uint32_t GetWorkingDirectory(const Arguments &a)
+{
+    return GetText(a, &IShellLinkA::GetWorkingDirectory, "IShellLinkA::GetWorkingDirectory");
+}
+uint32_t SetWorkingDirectory(const Arguments &a)
+{
+    return SetText(a, &IShellLinkA::SetWorkingDirectory, "IShellLinkA::SetWorkingDirectory");
+}
+uint32_t GetArguments(const Arguments &a)
+{
+    return GetText(a, &IShellLinkA::GetArguments, "IShellLinkA::GetArguments");
+}
+uint32_t SetArguments(const Arguments &a)
+{
+    return SetText(a, &IShellLinkA::SetArguments, "IShellLinkA::SetArguments");
+}
+uint32_t SetPath(const Arguments &a)
+{
+    return SetText(a, &IShellLinkA::SetPath, "IShellLinkA::SetPath");
+}
+
+uint32_t GetShowCmd(const Arguments &a)
+{
+    int command = 0;
+    HRESULT result = Link(a, "IShellLinkA::GetShowCmd")->GetShowCmd(a[1] ? &command : nullptr);
+    if (a[1] != 0 && SUCCEEDED(result))
+        WriteWord(a[1], static_cast<uint32_t>(command), "IShellLinkA::GetShowCmd's value");
+    return Result(result);
+}
+
+uint32_t SetShowCmd(const Arguments &a)
+{
+    return Result(Link(a, "IShellLinkA::SetShowCmd")->SetShowCmd(static_cast<int>(a[1])));
+}
+
+uint32_t GetHotkey(const Arguments &a)
+{
+    WORD key = 0;
+    HRESULT result = Link(a, "IShellLinkA::GetHotkey")->GetHotkey(a[1] ? &key : nullptr);
+    if (a[1] != 0 && SUCCEEDED(result))
+        WriteMemory(a[1], &key, sizeof key, "IShellLinkA::GetHotkey's value");
+    return Result(result);
+}
+
+uint32_t SetHotkey(const Arguments &a)
+{
+    return Result(Link(a, "IShellLinkA::SetHotkey")->SetHotkey(static_cast<WORD>(a[1])));
+}
+
+uint32_t Resolve(const Arguments &a)
+{
+    return Result(Link(a, "IShellLinkA::Resolve")->Resolve(HostWindow(a[1]), a[2]));
+}
+
+// ---- IPersist, IPersistFile
+
+uint32_t GetClassID(const Arguments &a)
+{
+    CLSID id;
+    HRESULT result = File(a, "IPersist::GetClassID")->GetClassID(a[1] ? &id : nullptr);
+    if (a[1] != 0 && SUCCEEDED(result))
+        WriteMemory(a[1], &id, sizeof id, "IPersist::GetClassID's identifier");
+    return Result(result);
+}
+
+uint32_t IsDirty(const Arguments &a)
+{
+    return Result(File(a, "IPersistFile::IsDirty")->IsDirty());
+}
+
+uint32_t Load(const Arguments &a)
+{
+    ProgramWideText name(a[1], "IPersistFile::Load's file name");
+    return Result(File(a, "IPersistFile::Load")->Load(name.get(), a[2]));
+}
+
+uint32_t Save(const Arguments &a)
+{
+    ProgramWideText name(a[1], "IPersistFile::Save's file name");
+    return Result(File(a, "IPersistFile::Save")->Save(name.get(), static_cast<BOOL>(a[2])));
+}
+
+uint32_t SaveCompleted(const Arguments &a)
+{
+    ProgramWideText name(a[1], "IPersistFile::SaveCompleted's file name");
+    return Result(File(a, "IPersistFile::SaveCompleted")->SaveCompleted(name.get()));
+}
+
+// Methods whose arguments the runner cannot carry across (item ID lists, a
+// name allocated by the component services): a call ends the run.
+#define UNSUPPORTED(Interface, Method)                                                             \
+    uint32_t Method(const Arguments &)                                                             \
+    {                                                                                              \
+        FailRun(#Interface "::" #Method " is not implemented by the runner");                      \
+    }
+UNSUPPORTED(IShellLinkA, GetIDList)
+UNSUPPORTED(IShellLinkA, SetIDList)
+UNSUPPORTED(IShellLinkA, GetIconLocation)
+UNSUPPORTED(IShellLinkA, SetIconLocation)
+UNSUPPORTED(IShellLinkA, SetRelativePath)
+UNSUPPORTED(IPersistFile, GetCurFile)
+#undef UNSUPPORTED
+
+// The method tables in the interfaces' documented order.
+const ImportDefinition UnknownMethods[] = {
+    {"QueryInterface", 3, QueryInterface}, {"AddRef", 1, AddRef}, {"Release", 1, Release}};
+
+const ImportDefinition ShellLinkMethods[] = {
+    {"GetPath", 5, GetPath},
+    {"GetIDList", 2, GetIDList},
+    {"SetIDList", 2, SetIDList},
+    {"GetDescription", 3, GetDescription},
+    {"SetDescription", 2, SetDescription},
+    {"GetWorkingDirectory", 3, GetWorkingDirectory},
+    {"SetWorkingDirectory", 2, SetWorkingDirectory},
+    {"GetArguments", 3, GetArguments},
+    {"SetArguments", 2, SetArguments},
+    {"GetHotkey", 2, GetHotkey},
+    {"SetHotkey", 2, SetHotkey},
+    {"GetShowCmd", 2, GetShowCmd},
+    {"SetShowCmd", 2, SetShowCmd},
+    {"GetIconLocation", 4, GetIconLocation},
+    {"SetIconLocation", 3, SetIconLocation},
+    {"SetRelativePath", 3, SetRelativePath},
+    {"Resolve", 3, Resolve},
+    {"SetPath", 2, SetPath},
+};
+
+const ImportDefinition PersistFileMethods[] = {
+    {"GetClassID", 2, GetClassID},
+    {"IsDirty", 1, IsDirty},
+    {"Load", 3, Load},
+    {"Save", 3, Save},
+    {"SaveCompleted", 2, SaveCompleted},
+    {"GetCurFile", 2, GetCurFile},
+};
+
+Address MakeMethodTable(const char *interfaceName, const ImportDefinition *methods, int count)
+{
+    const int unknownCount = sizeof UnknownMethods / sizeof UnknownMethods[0];
+    Address table = RunnerMemory(4u * static_cast<uint32_t>(unknownCount + count), interfaceName);
+    for (int i = 0; i < unknownCount + count; i++) {
+        const ImportDefinition &method =
+            i < unknownCount ? UnknownMethods[i] : methods[i - unknownCount];
+        WriteWord(table + 4u * static_cast<uint32_t>(i),
+                  BindOperation(interfaceName, method, StandardCall), "a method table");
+    }
+    return table;
+}
+
+Address MethodTable(InterfaceKind kind)
+{
+    if (MethodTables[kind] != 0)
+        return MethodTables[kind];
+    switch (kind) {
+    case ShellLinkInterface:
+        MethodTables[kind] = MakeMethodTable("IShellLinkA", ShellLinkMethods,
+                                             sizeof ShellLinkMethods / sizeof ShellLinkMethods[0]);
+        break;
+    case PersistFileInterface:
+        MethodTables[kind] =
+            MakeMethodTable("IPersistFile", PersistFileMethods,
+                            sizeof PersistFileMethods / sizeof PersistFileMethods[0]);
+        break;
+    default:
+        MethodTables[kind] = MakeMethodTable("IUnknown", nullptr, 0);
+        break;
+    }
+    return MethodTables[kind];
+}
+
+} // namespace
+
+Address ProgramInterface(IUnknown *native, REFIID iid)
+{
+    InterfaceKind kind;
+    if (iid == IID_IUnknown)
+        kind = UnknownInterface;
+    else if (iid == IID_IShellLinkA)
+        kind = ShellLinkInterface;
+    else if (iid == IID_IPersistFile || iid == IID_IPersist)
+        kind = PersistFileInterface; // IPersistFile begins with IPersist's table
+    else
+        return 0;
+    Address table = MethodTable(kind);
+    for (ProgramObject &object : Objects) {
+        if (object.address != 0)
+            continue;
+        int index = static_cast<int>(&object - Objects);
+        if (ObjectPlaces[index] == 0)
+            ObjectPlaces[index] = RunnerMemory(ObjectSize, "a component object");
+        object = {ObjectPlaces[index], kind, native, 1};
+        WriteWord(object.address, table, "a component object");
+        return object.address;
+    }
+    FailRun("the program holds more than %d component interfaces", MaxObjects);
+}
+
+} // namespace Runner
