@@ -74,18 +74,31 @@ Address MakeEntry(const char *owner, const ImportDefinition &definition, Convent
 
 } // namespace
 
-Address BindImport(const char *dll, const char *name)
+const ImportDefinition *FindImport(const char *dll, const char *name, const char **dllName,
+                                   Convention *convention)
 {
     static const ImportLibrary *const Libraries[] = {&Kernel32Library, &User32Library,
                                                      &Ole32Library, &MsvcrtLibrary};
     for (const ImportLibrary *library : Libraries) {
         if (strcasecmp(library->dll, dll) != 0)
             continue;
-        for (int i = 0; i < library->count; i++)
-            if (strcmp(library->imports[i].name, name) == 0)
-                return MakeEntry(library->dll, library->imports[i], library->convention);
+        for (int i = 0; i < library->count; i++) {
+            if (strcmp(library->imports[i].name, name) == 0) {
+                *dllName = library->dll;
+                *convention = library->convention;
+                return &library->imports[i];
+            }
+        }
     }
-    return 0;
+    return nullptr;
+}
+
+Address BindImport(const char *dll, const char *name)
+{
+    const char *dllName;
+    Convention convention;
+    const ImportDefinition *definition = FindImport(dll, name, &dllName, &convention);
+    return definition == nullptr ? 0 : MakeEntry(dllName, *definition, convention);
 }
 
 Address BindOperation(const char *owner, const ImportDefinition &definition, Convention convention)

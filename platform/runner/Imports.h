@@ -48,8 +48,13 @@ extern const ImportLibrary User32Library;
 extern const ImportLibrary Ole32Library;
 extern const ImportLibrary MsvcrtLibrary;
 
-// The entry point of `name` in `dll` (DLL names in any letter case), made on
-// first use; 0 when the runner does not implement it.
+// The runner's implementation of `name` in `dll` (DLL names in any letter
+// case), or null.
+const ImportDefinition *FindImport(const char *dll, const char *name, const char **dllName,
+                                   Convention *convention);
+
+// The entry point of `name` in `dll`, made on first use; 0 when the runner
+// does not implement it.
 Address BindImport(const char *dll, const char *name);
 
 // An entry point for an operation that the runner hands out itself (the
