@@ -47,14 +47,6 @@ IPersistFile *File(const Arguments &a, const char *method)
     return static_cast<IPersistFile *>(ObjectOf(a, method).native);
 }
 
-GUID ReadGuid(Address address)
-{
-    GUID guid;
-    ReadMemory(address, &guid, sizeof guid,
-               "an interface identifier"); // same layout, little-endian
-    return guid;
-}
-
 uint32_t Result(HRESULT result)
 {
     return static_cast<uint32_t>(result);
@@ -67,19 +59,10 @@ uint32_t QueryInterface(const Arguments &a)
     IUnknown *self = static_cast<IUnknown *>(ObjectOf(a, "IUnknown::QueryInterface").native);
     if (a[2] == 0)
         return Result(E_POINTER);
-    GUID iid = ReadGuid(a[1]);
+    GUID iid = ReadGuid(a[1], "QueryInterface's interface");
     void *native = nullptr;
     HRESULT result = self->QueryInterface(iid, &native);
-    Address pointer = 0;
-    if (SUCCEEDED(result)) {
-        pointer = ProgramInterface(static_cast<IUnknown *>(native), iid);
-        if (pointer == 0) {
-            static_cast<IUnknown *>(native)->Release();
-            result = E_NOINTERFACE;
-        }
-    }
-    WriteWord(a[2], pointer, "QueryInterface's object pointer");
-    return Result(result);
+    return Result(HandInterface(result, native, iid, a[2]));
 }
 
 uint32_t AddRef(const Arguments &a)
@@ -101,69 +84,40 @@ uint32_t Release(const Arguments &a)
 
 // ---- IShellLinkA
 
-typedef HRESULT (IShellLinkA::*GetTextMethod)(LPSTR, int);
-typedef HRESULT (IShellLinkA::*SetTextMethod)(LPCSTR);
-
-uint32_t GetText(const Arguments &a, GetTextMethod method, const char *name)
+// A text that a method writes into the program's buffer `buffer` of `room`
+// bytes: `call(text, hostRoom)` writes it into the runner's buffer first.
+template <typename Call> uint32_t TextOut(Address buffer, uint32_t room, Call call)
 {
     char text[ProgramTextRoom] = "";
-    int room = static_cast<int>(a[2]);
-    int hostRoom = room > ProgramTextRoom ? ProgramTextRoom : room;
-    HRESULT result = (Link(a, name)->*method)(a[1] == 0 ? nullptr : text, hostRoom);
-    if (a[1] != 0 && hostRoom > 0)
-        CopyToProgram(a[1], text, static_cast<uint32_t>(strnlen(text, hostRoom - 1)) + 1,
-                      static_cast<uint32_t>(hostRoom), name);
+    int hostRoom =
+        static_cast<int>(room) > ProgramTextRoom ? ProgramTextRoom : static_cast<int>(room);
+    HRESULT result = call(buffer == 0 ? nullptr : text, hostRoom);
+    if (buffer != 0 && hostRoom > 0)
+        CopyToProgram(buffer, text, static_cast<uint32_t>(strnlen(text, hostRoom - 1)) + 1,
+                      static_cast<uint32_t>(hostRoom), LastImportCalled());
     return Result(result);
 }
 
-uint32_t SetText(const Arguments &a, SetTextMethod method, const char *name)
+// The methods that take a text, or write one into a buffer with its room.
+template <HRESULT (IShellLinkA::*Method)(LPSTR, int)> uint32_t GetText(const Arguments &a)
 {
-    ProgramText text(a[1], name);
-    return Result((Link(a, name)->*method)(text.get()));
+    IShellLinkA *link = Link(a, LastImportCalled());
+    return TextOut(a[1], a[2], [&](LPSTR text, int room) { return (link->*Method)(text, room); });
+}
+
+template <HRESULT (IShellLinkA::*Method)(LPCSTR)> uint32_t SetText(const Arguments &a)
+{
+    ProgramText text(a[1], LastImportCalled());
+    return Result((Link(a, LastImportCalled())->*Method)(text.get()));
 }
 
 uint32_t GetPath(const Arguments &a)
 {
     if (a[3] != 0)
         FailRun("IShellLinkA::GetPath with find data is not implemented by the runner");
-    char text[ProgramTextRoom] = "";
-    int room = static_cast<int>(a[2]);
-    int hostRoom = room > ProgramTextRoom ? ProgramTextRoom : room;
-    HRESULT result = Link(a, "IShellLinkA::GetPath")
-                         ->GetPath(a[1] == 0 ? nullptr : text, hostRoom, nullptr, a[4]);
-    if (a[1] != 0 && hostRoom > 0)
-        CopyToProgram(a[1], text, static_cast<uint32_t>(strnlen(text, hostRoom - 1)) + 1,
-                      static_cast<uint32_t>(hostRoom), "IShellLinkA::GetPath's buffer");
-    return Result(result);
-}
-
-uint32_t GetDescription(const Arguments &a)
-{
-    return GetText(a, &IShellLinkA::GetDescription, "IShellLinkA::GetDescription");
-}
-uint32_t SetDescription(const Arguments &a)
-{
-    return SetText(a, &IShellLinkA::SetDescription, "IShellLinkA::SetDescription");
-}
-uint32_t GetWorkingDirectory(const Arguments &a)
-{
-    return GetText(a, &IShellLinkA::GetWorkingDirectory, "IShellLinkA::GetWorkingDirectory");
-}
-uint32_t SetWorkingDirectory(const Arguments &a)
-{
-    return SetText(a, &IShellLinkA::SetWorkingDirectory, "IShellLinkA::SetWorkingDirectory");
-}
-uint32_t GetArguments(const Arguments &a)
-{
-    return GetText(a, &IShellLinkA::GetArguments, "IShellLinkA::GetArguments");
-}
-uint32_t SetArguments(const Arguments &a)
-{
-    return SetText(a, &IShellLinkA::SetArguments, "IShellLinkA::SetArguments");
-}
-uint32_t SetPath(const Arguments &a)
-{
-    return SetText(a, &IShellLinkA::SetPath, "IShellLinkA::SetPath");
+    IShellLinkA *link = Link(a, LastImportCalled());
+    return TextOut(a[1], a[2],
+                   [&](LPSTR text, int room) { return link->GetPath(text, room, nullptr, a[4]); });
 }
 
 uint32_t GetShowCmd(const Arguments &a)
@@ -256,12 +210,12 @@ const ImportDefinition ShellLinkMethods[] = {
     {"GetPath", 5, GetPath},
     {"GetIDList", 2, GetIDList},
     {"SetIDList", 2, SetIDList},
-    {"GetDescription", 3, GetDescription},
-    {"SetDescription", 2, SetDescription},
-    {"GetWorkingDirectory", 3, GetWorkingDirectory},
-    {"SetWorkingDirectory", 2, SetWorkingDirectory},
-    {"GetArguments", 3, GetArguments},
-    {"SetArguments", 2, SetArguments},
+    {"GetDescription", 3, GetText<&IShellLinkA::GetDescription>},
+    {"SetDescription", 2, SetText<&IShellLinkA::SetDescription>},
+    {"GetWorkingDirectory", 3, GetText<&IShellLinkA::GetWorkingDirectory>},
+    {"SetWorkingDirectory", 2, SetText<&IShellLinkA::SetWorkingDirectory>},
+    {"GetArguments", 3, GetText<&IShellLinkA::GetArguments>},
+    {"SetArguments", 2, SetText<&IShellLinkA::SetArguments>},
     {"GetHotkey", 2, GetHotkey},
     {"SetHotkey", 2, SetHotkey},
     {"GetShowCmd", 2, GetShowCmd},
@@ -270,7 +224,7 @@ const ImportDefinition ShellLinkMethods[] = {
     {"SetIconLocation", 3, SetIconLocation},
     {"SetRelativePath", 3, SetRelativePath},
     {"Resolve", 3, Resolve},
-    {"SetPath", 2, SetPath},
+    {"SetPath", 2, SetText<&IShellLinkA::SetPath>},
 };
 
 const ImportDefinition PersistFileMethods[] = {
@@ -316,9 +270,8 @@ Address MethodTable(InterfaceKind kind)
     return MethodTables[kind];
 }
 
-} // namespace
-
-Address ProgramInterface(IUnknown *native, REFIID iid)
+// The program's pointer for a host interface, or 0 for a kind it does not know.
+Address ProgramInterface(void *native, REFIID iid)
 {
     InterfaceKind kind;
     if (iid == IID_IUnknown)
@@ -341,6 +294,29 @@ Address ProgramInterface(IUnknown *native, REFIID iid)
         return object.address;
     }
     FailRun("the program holds more than %d component interfaces", MaxObjects);
+}
+
+} // namespace
+
+GUID ReadGuid(Address address, const char *what)
+{
+    GUID guid;
+    ReadMemory(address, &guid, sizeof guid, what); // the same layout, little-endian
+    return guid;
+}
+
+HRESULT HandInterface(HRESULT result, void *native, REFIID iid, Address pointerOut)
+{
+    Address pointer = 0;
+    if (SUCCEEDED(result)) {
+        pointer = ProgramInterface(native, iid);
+        if (pointer == 0) {
+            static_cast<IUnknown *>(native)->Release();
+            result = E_NOINTERFACE;
+        }
+    }
+    WriteWord(pointerOut, pointer, "an interface pointer");
+    return result;
 }
 
 } // namespace Runner

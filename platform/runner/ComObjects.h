@@ -10,9 +10,14 @@
 namespace Runner
 {
 
-// The program's pointer for the host interface `native` of kind `iid`
-// (IUnknown, IShellLinkA, IPersist, IPersistFile); the reference that
-// `native` holds passes to the program. 0 for another kind of interface.
-Address ProgramInterface(IUnknown *native, REFIID iid);
+// An interface identifier in emulated memory.
+GUID ReadGuid(Address address, const char *what);
+
+// Hands the result of a host call that made the interface `native` of kind
+// `iid` to the program: on success its pointer for it (IUnknown, IShellLinkA,
+// IPersist, IPersistFile; the reference passes to the program) goes to
+// `pointerOut`, otherwise null. Returns the result, E_NOINTERFACE for another
+// kind of interface, which is released.
+HRESULT HandInterface(HRESULT result, void *native, REFIID iid, Address pointerOut);
 
 } // namespace Runner
