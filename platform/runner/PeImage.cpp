@@ -181,14 +181,16 @@ bool BuildImage(const uint8_t *file, size_t size, const Headers &h, LoadedImage 
         const uint8_t *s = h.sections + 40 * i;
         uint32_t virtualSize = Get32(s + 8), rva = Get32(s + 12);
         uint32_t rawSize = Get32(s + 16), rawAt = Get32(s + 20);
-        uint32_t copied = rawSize < virtualSize || virtualSize == 0 ? rawSize : virtualSize;
-        if (!InImage(rva, virtualSize > rawSize ? virtualSize : rawSize) || rawAt > size ||
-            copied > size - rawAt)
+        // A section without a virtual size takes its raw size; the file's
+        // padding beyond the virtual size is not loaded.
+        uint32_t span = virtualSize != 0 ? virtualSize : rawSize;
+        uint32_t copied = rawSize < span ? rawSize : span;
+        if (!InImage(rva, span) || rawAt > size || copied > size - rawAt)
             return Refuse(error, room, "section %.8s lies outside the image or the file",
                           reinterpret_cast<const char *>(s));
         memcpy(ImageBytes + rva, file + rawAt, copied);
         if (Get32(s + 36) & SectionExecutable) {
-            Address begin = rva, end = rva + (virtualSize ? virtualSize : rawSize);
+            Address begin = rva, end = rva + span;
             if (image->codeEnd == 0 || begin < image->codeBegin)
                 image->codeBegin = begin;
             if (end > image->codeEnd)

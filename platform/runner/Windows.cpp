@@ -82,7 +82,9 @@ INT_PTR RunProcedure(int slot, HWND window, UINT message, WPARAM wParam, LPARAM 
     if (text != 0)
         arguments[3] = text;
     int32_t result = static_cast<int32_t>(call.Call(procedure.address, arguments, 4));
-    if (message == WM_GETTEXT && lParam != 0 && textRoom > 0) {
+    // A procedure that handled WM_GETTEXT wrote the text; otherwise the host's
+    // default handling writes it.
+    if (message == WM_GETTEXT && lParam != 0 && textRoom > 0 && result != 0) {
         char copied[ProgramTextRoom];
         ReadMemory(text, copied, textRoom, "a message's text");
         copied[textRoom - 1] = '\0';

@@ -118,6 +118,57 @@ std::string NameOf(const char *what)
     return name;
 }
 
+void SetImageBase(std::vector<uint8_t> &f, uint32_t base)
+{
+    for (int i = 0; i < 4; i++)
+        f[PeHeader(f) + 24 + 28 + i] = static_cast<uint8_t>(base >> (8 * i));
+}
+
+// Gives the image another base as a linker would have: the header's base and
+// every address that the base relocations name.
+void Rebase(std::vector<uint8_t> &f, uint32_t base)
+{
+    uint32_t pe = PeHeader(f);
+    uint32_t delta = base - Get32(f, pe + 24 + 28);
+    uint32_t relocations = Get32(f, pe + 24 + 96 + 8 * 5),
+             size = Get32(f, pe + 24 + 96 + 8 * 5 + 4);
+    uint32_t at = FileOffset(f, relocations);
+    for (uint32_t block = 0; block + 8 <= size;) {
+        uint32_t page = Get32(f, at + block), blockSize = Get32(f, at + block + 4);
+        for (uint32_t entry = 8; entry + 2 <= blockSize; entry += 2) {
+            uint16_t value = Get16(f, at + block + entry);
+            if (value >> 12 != 3) // IMAGE_REL_BASED_HIGHLOW; 0 pads a block
+                continue;
+            uint32_t target = FileOffset(f, page + (value & 0xFFF));
+            uint32_t moved = Get32(f, target) + delta;
+            for (int i = 0; i < 4; i++)
+                f[target + i] = static_cast<uint8_t>(moved >> (8 * i));
+        }
+        if (blockSize < 8)
+            break;
+        block += blockSize;
+    }
+    SetImageBase(f, base);
+}
+
+// Writes a copy of the product, spoilt by `spoil`, and returns its path.
+std::string SpoiltCopy(void (*spoil)(std::vector<uint8_t> &file))
+{
+    std::vector<uint8_t> file = ReadAll(PRODUCT_PATH);
+    if (file.size() < 0x400) {
+        ADD_FAILURE() << PRODUCT_PATH << " is not there";
+        return "";
+    }
+    spoil(file);
+    std::string path = ScratchFolder() + "/Install.exe";
+    FILE *out = fopen(path.c_str(), "wb");
+    if (out == nullptr || fwrite(file.data(), 1, file.size(), out) != file.size())
+        ADD_FAILURE() << "cannot write " << path;
+    if (out != nullptr)
+        fclose(out);
+    return path;
+}
+
 struct Spoilt {
     const char *what;
     void (*spoil)(std::vector<uint8_t> &file);
@@ -163,6 +214,12 @@ const Spoilt SpoiltPrograms[] = {
      },
      "imports 2 operations .*msvcrt.dll!memmovX.*USER32.dll!SetFocuz|imports 2 operations "
      ".*USER32.dll!SetFocuz.*msvcrt.dll!memmovX"},
+    {"a base that is taken, without relocations",
+     [](std::vector<uint8_t> &f) {
+         SetImageBase(f, Runner::RunnerBase);
+         f[PeHeader(f) + 22] |= 0x01; // IMAGE_FILE_RELOCS_STRIPPED
+     },
+     "the image cannot stay at 0x7ff00000 and has no relocations"},
     {"no manifest", [](std::vector<uint8_t> &f) { RetypeResource(f, 24, 23); },
      "no application manifest"},
 };
@@ -174,18 +231,28 @@ class LoadRefusal : public testing::TestWithParam<Spoilt>
 TEST_P(LoadRefusal, NamesWhatIsWrong)
 {
     const Spoilt &spoilt = GetParam();
-    std::vector<uint8_t> file = ReadAll(PRODUCT_PATH);
-    ASSERT_GT(file.size(), 0x400u) << PRODUCT_PATH;
-    spoilt.spoil(file);
-    std::string path = ScratchFolder() + "/Install.exe";
-    FILE *out = fopen(path.c_str(), "wb");
-    ASSERT_NE(out, nullptr);
-    fwrite(file.data(), 1, file.size(), out);
-    fclose(out);
+    std::string path = SpoiltCopy(spoilt.spoil);
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(RunWin32Run({path}), testing::ExitedWithCode(Runner::LoadRefusedStatus),
                 spoilt.refusal)
         << spoilt.what;
+}
+
+// The product linked for a base that is taken (the runner's own region) is
+// moved back by its relocations and runs to its end: here its kit lacks the
+// main program, and the box is answered by the end of the input. Were the
+// relocations not applied, its first absolute address would fault.
+TEST(MovedProduct, RunsAtAnotherBase)
+{
+    std::string path = SpoiltCopy([](std::vector<uint8_t> &f) { Rebase(f, Runner::RunnerBase); });
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            if (freopen("/dev/null", "r", stdin) == nullptr)
+                exit(99);
+            RunWin32Run({path});
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(SpoiltProducts, LoadRefusal, testing::ValuesIn(SpoiltPrograms),
