@@ -260,15 +260,16 @@ INSTANTIATE_TEST_SUITE_P(SpoiltProducts, LoadRefusal, testing::ValuesIn(SpoiltPr
                              return NameOf(info.param.what);
                          });
 
-// Broken i686 programs that load and then must be stopped with a clear report.
-struct BrokenRun {
+// Broken i686 programs that load and then must be stopped with a clear report,
+// and what the runner must not stop.
+struct ProgramRun {
     const char *what;
     std::vector<std::string> arguments; // the program first, after the runner's options
     int status;
     const char *report; // a regular expression
 };
 
-const BrokenRun BrokenRuns[] = {
+const ProgramRun ProgramRuns[] = {
     {"a dialog procedure declared __cdecl",
      {BROKEN_PROGRAMS "/CdeclDialog.exe"},
      Runner::RunFailedStatus,
@@ -294,6 +295,10 @@ const BrokenRun BrokenRuns[] = {
      {BROKEN_PROGRAMS "/MisnamedTemplate.exe"},
      1814 & 0xFF,
      "the program has no dialog template \"SetupBx\""},
+    {"a template of the program's own, named in another letter case",
+     {BROKEN_PROGRAMS "/OwnTemplate.exe"},
+     0,
+     "^$"},
     {"an import that the runner lacks",
      {BROKEN_PROGRAMS "/SleepImport.exe"},
      Runner::LoadRefusedStatus,
@@ -301,25 +306,25 @@ const BrokenRun BrokenRuns[] = {
      "KERNEL32.dll!Sleep"},
 };
 
-void PrintTo(const BrokenRun &run, std::ostream *out)
+void PrintTo(const ProgramRun &run, std::ostream *out)
 {
     *out << run.what;
 }
 
-class BrokenProgram : public testing::TestWithParam<BrokenRun>
+class TestProgram : public testing::TestWithParam<ProgramRun>
 {
 };
 
-TEST_P(BrokenProgram, IsStoppedWithAClearReport)
+TEST_P(TestProgram, EndsWithItsReport)
 {
-    const BrokenRun &run = GetParam();
+    const ProgramRun &run = GetParam();
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(RunWin32Run(run.arguments), testing::ExitedWithCode(run.status), run.report)
         << run.what;
 }
 
-INSTANTIATE_TEST_SUITE_P(BrokenBuilds, BrokenProgram, testing::ValuesIn(BrokenRuns),
-                         [](const testing::TestParamInfo<BrokenRun> &info) {
+INSTANTIATE_TEST_SUITE_P(I686Programs, TestProgram, testing::ValuesIn(ProgramRuns),
+                         [](const testing::TestParamInfo<ProgramRun> &info) {
                              return NameOf(info.param.what);
                          });
 
