@@ -65,9 +65,10 @@ def replay_lines(transcript):
     return lines
 
 
-def run(prefix, installer, lines, name, timeout=60):
+def run(prefix, installer, lines, name, timeout=60, runner=None):
     """Runs `installer` (a host path inside a mapped drive) with `lines` on
-    its standard input; returns the run as robot-style events."""
+    its standard input, through the runner of Windows programs when `runner`
+    is given; returns the run as robot-style events."""
     trace = os.path.join(prefix.folder, name + ".trace")
     log_path = os.path.join(prefix.folder, name + ".log")
     with open(os.path.join(prefix.folder, name + ".input"), "w", encoding="utf-8") as f:
@@ -78,7 +79,8 @@ def run(prefix, installer, lines, name, timeout=60):
     data = "".join(line + "\n" for line in lines).encode("utf-8")
     with open(log_path, "wb") as out:
         try:
-            completed = subprocess.run([installer], input=data, stdout=out,
+            command = [runner, installer] if runner else [installer]
+            completed = subprocess.run(command, input=data, stdout=out,
                                        stderr=subprocess.STDOUT, env=env, cwd=prefix.folder,
                                        timeout=timeout)
             code = completed.returncode

@@ -335,9 +335,10 @@ class HostStage(ScenarioStage):
 
     platform = "host"
     windows_folder = HOST_WINDOWS_FOLDER
+    runner = None
 
     def __init__(self, name, work, installer, replay):
-        super().__init__(name, os.path.join(work, name, "host"))
+        super().__init__(name, os.path.join(work, name, self.platform))
         self.replay = replay
         self.host_installer = installer
         self.installer = installer
@@ -376,10 +377,22 @@ class HostStage(ScenarioStage):
             return [{"event": "error", "what": f"no Wine {name} to replay"}]
         lines = host.replay_lines(self.replay[self.runs - 1])
         program = os.path.join(self.kit, MANIFEST[make_kit.INSTALLER_ROW])
-        return host.run(self.machine, program, lines, name)
+        return host.run(self.machine, program, lines, name, runner=self.runner)
 
     def preinstalled(self):
         return {self.windows_folder[3:]}
+
+
+class RunnerStage(HostStage):
+    """The product itself: the i686 Install.exe, byte for byte, as the kit's
+    Install.EXE, run by Win32Run on the host platform with the same prefix,
+    answers and trace as the host build (docs/windows.md)."""
+
+    platform = "runner"
+
+    def __init__(self, name, work, runner, installer, replay):
+        super().__init__(name, work, installer, replay)
+        self.runner = runner
 
 
 # The Wine stage under the name that tools/take-screenshots uses.
@@ -468,22 +481,24 @@ def links(stage):
 
 
 def compare(wine, host_stage, report):
-    """The checks that the host run of a scenario agrees with its Wine run;
-    `report(condition, what)` counts each."""
+    """The checks that two runs of a scenario agree (the Wine run and the
+    host's, or any two of the Wine, host and runner runs); `report(condition,
+    what)` counts each."""
+    one, other = wine.platform, host_stage.platform
     report(len(wine.transcripts) == len(host_stage.transcripts),
-           f"runs: {len(wine.transcripts)} under Wine, {len(host_stage.transcripts)} on the host")
+           f"runs: {len(wine.transcripts)} on {one}, {len(host_stage.transcripts)} on {other}")
     for number, (w, h) in enumerate(zip(wine.transcripts, host_stage.transcripts), 1):
         ws, hs = seen(wine, w), seen(host_stage, h)
         report(ws == hs, f"run{number}: the same windows and boxes in the same order"
-               + ("" if ws == hs else f"\n    wine: {ws}\n    host: {hs}"))
+               + ("" if ws == hs else f"\n    {one}: {ws}\n    {other}: {hs}"))
 
     # The same files with the same bytes; the installer itself (row 33) is
     # each platform's own program, identical to its own kit's copy.
     w_files, h_files = installed(wine), installed(host_stage)
     report(sorted(w_files) == sorted(h_files), "the same files and folders on C: and D:"
            + ("" if sorted(w_files) == sorted(h_files) else
-              f"\n    only under Wine: {sorted(set(w_files) - set(h_files))}"
-              f"\n    only on the host: {sorted(set(h_files) - set(w_files))}"))
+              f"\n    only on {one}: {sorted(set(w_files) - set(h_files))}"
+              f"\n    only on {other}: {sorted(set(h_files) - set(w_files))}"))
     program = MANIFEST[make_kit.INSTALLER_ROW].lower()
     differing = []
     for path in sorted(set(w_files) & set(h_files)):
@@ -498,7 +513,7 @@ def compare(wine, host_stage, report):
     # The shortcuts as lnkinfo reads them.
     w_links, h_links = links(wine), links(host_stage)
     report(w_links == h_links, "the same shortcut files with the same target, working folder "
-           f"and description\n    wine: {w_links}\n    host: {h_links}"
+           f"and description\n    {one}: {w_links}\n    {other}: {h_links}"
            if w_links != h_links else "the same shortcuts")
 
 

@@ -419,7 +419,7 @@ class HostStage(Stage):
                "PATH": "/usr/bin:/bin", "LANG": "C.UTF-8"}
         if self.windows_directory:
             env["ZARQUEL_FAULT_WINDOWS_DIRECTORY"] = self.windows_directory
-        command = as_user([os.path.join(self.kit(), "Install.EXE")], env)
+        command = as_user(self.command(), env)
         problems = []
         with open(output, "wb") as out:
             process = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=out,
@@ -448,6 +448,23 @@ class HostStage(Stage):
                 fields = {c["control"]: c["text"] for c in e["controls"]}
                 break
         return Result(boxes, windows, code, problems, fields)
+
+    def command(self):
+        return [os.path.join(self.kit(), "Install.EXE")]
+
+
+class RunnerStage(HostStage):
+    """The product itself, the i686 Install.exe as the kit's Install.EXE, run
+    by Win32Run on the host platform: the host's machine, answers and trace."""
+
+    side = "runner"
+
+    def __init__(self, case, work, runner, installer):
+        super().__init__(case, work, installer, None)
+        self.runner = runner
+
+    def command(self):
+        return [self.runner, os.path.join(self.kit(), "Install.EXE")]
 
 
 class WineStage(Stage):
@@ -556,7 +573,7 @@ def disk_full(s):
             f"the disk of {free} pages fills part-way: copied {copied}, failed {failed}")
     before = s.snapshot()
     result = s.run("type E:\\Zarquel", "press OK", "answer OK")
-    if s.side == "host":
+    if s.side != "wine":  # the host platform, for the host build and the runner alike
         s.expect_run(result, [folder_exists("OK")] + row_boxes(copy_failed, failed) +
                      [FILES_MISSING])
         s.expect_disk(before, "E:\\Zarquel\\", copied, links="E:\\Zarquel\\")
@@ -751,7 +768,7 @@ def long_entries(s):
                                                           (259, True, "u"))):
         typed = entry(length, backslash, letter)
         before = s.snapshot()
-        if s.side == "host":
+        if s.side != "wine":
             result = s.run("type " + typed, "press OK", "answer OK", "press Cancel")
             s.expect_run(result, [INVALID_SPEC], [SETUP_CAPTION])
             s.expect_disk(before)

@@ -5,6 +5,7 @@
 // and every message is delivered at once: there is no message queue.
 #include "platform/host/ui/WindowTable.h"
 
+#include "platform/host/ui/DialogSource.h"
 #include "platform/host/ui/EmbeddedResource.h"
 #include "platform/host/ui/Terminal.h"
 #include "platform/host/ui/Trace.h"
@@ -36,6 +37,14 @@ const int ThinBorder = 1;
 const int CaptionHeight = 19;
 const DWORD WsDialogFrame = 0x00400000L;
 
+bool FindEmbeddedDialog(LPCSTR name, const BYTE **data, size_t *dataSize, char *storedName,
+                        size_t storedNameRoom)
+{
+    return FindDialogResource(InstallerResource, InstallerResourceSize, name, data, dataSize,
+                              storedName, storedNameRoom);
+}
+
+DialogTemplateFinder FindDialogTemplate = FindEmbeddedDialog;
 int Focus = -1;
 int DialogsMade = 0;
 bool DesktopReady = false;
@@ -203,8 +212,7 @@ int MakeDialog(LPCSTR name, DLGPROC proc, bool modal)
     const BYTE *data = nullptr;
     size_t size = 0;
     char storedName[WindowNameRoom];
-    if (!FindDialogResource(InstallerResource, InstallerResourceSize, name, &data, &size,
-                            storedName, sizeof storedName)) {
+    if (!FindDialogTemplate(name, &data, &size, storedName, sizeof storedName)) {
         SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
         return -1;
     }
@@ -384,6 +392,11 @@ int ControlIndex(HWND dialog, int id)
 }
 
 } // namespace
+
+void SetDialogTemplateFinder(DialogTemplateFinder finder)
+{
+    FindDialogTemplate = finder == nullptr ? FindEmbeddedDialog : finder;
+}
 
 HWND HandleOf(int index)
 {

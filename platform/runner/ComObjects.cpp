@@ -1,0 +1,322 @@
+#include "platform/runner/ComObjects.h"
+
+#include "platform/runner/Imports.h"
+#include "platform/runner/ProgramText.h"
+#include "platform/runner/Windows.h"
+
+#include <string.h>
+
+namespace Runner
+{
+
+namespace
+{
+
+enum InterfaceKind { UnknownInterface, ShellLinkInterface, PersistFileInterface, KindCount };
+
+// One interface pointer held by the program: [method table][unused].
+struct ProgramObject {
+    Address address; // 0: a free entry
+    InterfaceKind kind;
+    void *native;
+    ULONG references; // the program's references through this pointer
+};
+
+enum { MaxObjects = 16, ObjectSize = 8 };
+ProgramObject Objects[MaxObjects];
+// Each entry keeps its place in the runner's memory once made.
+Address ObjectPlaces[MaxObjects];
+Address MethodTables[KindCount];
+
+ProgramObject &ObjectOf(const Arguments &a, const char *method)
+{
+    Address self = a[0];
+    for (ProgramObject &object : Objects)
+        if (object.address != 0 && object.address == self)
+            return object;
+    FailRun("%s was called on 0x%08x, which is no object that the runner handed out", method, self);
+}
+
+IShellLinkA *Link(const Arguments &a, const char *method)
+{
+    return static_cast<IShellLinkA *>(ObjectOf(a, method).native);
+}
+
+IPersistFile *File(const Arguments &a, const char *method)
+{
+    return static_cast<IPersistFile *>(ObjectOf(a, method).native);
+}
+
+uint32_t Result(HRESULT result)
+{
+    return static_cast<uint32_t>(result);
+}
+
+// ---- IUnknown
+
+uint32_t QueryInterface(const Arguments &a)
+{
+    IUnknown *self = static_cast<IUnknown *>(ObjectOf(a, "IUnknown::QueryInterface").native);
+    if (a[2] == 0)
+        return Result(E_POINTER);
+    GUID iid = ReadGuid(a[1], "QueryInterface's interface");
+    void *native = nullptr;
+    HRESULT result = self->QueryInterface(iid, &native);
+    return Result(HandInterface(result, native, iid, a[2]));
+}
+
+uint32_t AddRef(const Arguments &a)
+{
+    ProgramObject &object = ObjectOf(a, "IUnknown::AddRef");
+    object.references++;
+    return static_cast<IUnknown *>(object.native)->AddRef();
+}
+
+uint32_t Release(const Arguments &a)
+{
+    ProgramObject &object = ObjectOf(a, "IUnknown::Release");
+    ULONG count = static_cast<IUnknown *>(object.native)->Release();
+    // The pointer is the program's no more once it released all it took.
+    if (--object.references == 0)
+        object = {0, UnknownInterface, nullptr, 0};
+    return count;
+}
+
+// ---- IShellLinkA
+
+// A text that a method writes into the program's buffer `buffer` of `room`
+// bytes: `call(text, hostRoom)` writes it into the runner's buffer first.
+template <typename Call> uint32_t TextOut(Address buffer, uint32_t room, Call call)
+{
+    char text[ProgramTextRoom] = "";
+    int hostRoom =
+        static_cast<int>(room) > ProgramTextRoom ? ProgramTextRoom : static_cast<int>(room);
+    HRESULT result = call(buffer == 0 ? nullptr : text, hostRoom);
+    if (buffer != 0 && hostRoom > 0)
+        CopyToProgram(buffer, text, static_cast<uint32_t>(strnlen(text, hostRoom - 1)) + 1,
+                      static_cast<uint32_t>(hostRoom), LastImportCalled());
+    return Result(result);
+}
+
+// The methods that take a text, or write one into a buffer with its room.
+template <HRESULT (IShellLinkA::*Method)(LPSTR, int)> uint32_t GetText(const Arguments &a)
+{
+    IShellLinkA *link = Link(a, LastImportCalled());
+    return TextOut(a[1], a[2], [&](LPSTR text, int room) { return (link->*Method)(text, room); });
+}
+
+template <HRESULT (IShellLinkA::*Method)(LPCSTR)> uint32_t SetText(const Arguments &a)
+{
+    ProgramText text(a[1], LastImportCalled());
+    return Result((Link(a, LastImportCalled())->*Method)(text.get()));
+}
+
+uint32_t GetPath(const Arguments &a)
+{
+    if (a[3] != 0)
+        FailRun("IShellLinkA::GetPath with find data is not implemented by the runner");
+    IShellLinkA *link = Link(a, LastImportCalled());
+    return TextOut(a[1], a[2],
+                   [&](LPSTR text, int room) { return link->GetPath(text, room, nullptr, a[4]); });
+}
+
+uint32_t GetShowCmd(const Arguments &a)
+{
+    int command = 0;
+    HRESULT result = Link(a, "IShellLinkA::GetShowCmd")->GetShowCmd(a[1] ? &command : nullptr);
+    if (a[1] != 0 && SUCCEEDED(result))
+        WriteWord(a[1], static_cast<uint32_t>(command), "IShellLinkA::GetShowCmd's value");
+    return Result(result);
+}
+
+uint32_t SetShowCmd(const Arguments &a)
+{
+    return Result(Link(a, "IShellLinkA::SetShowCmd")->SetShowCmd(static_cast<int>(a[1])));
+}
+
+uint32_t GetHotkey(const Arguments &a)
+{
+    WORD key = 0;
+    HRESULT result = Link(a, "IShellLinkA::GetHotkey")->GetHotkey(a[1] ? &key : nullptr);
+    if (a[1] != 0 && SUCCEEDED(result))
+        WriteMemory(a[1], &key, sizeof key, "IShellLinkA::GetHotkey's value");
+    return Result(result);
+}
+
+uint32_t SetHotkey(const Arguments &a)
+{
+    return Result(Link(a, "IShellLinkA::SetHotkey")->SetHotkey(static_cast<WORD>(a[1])));
+}
+
+uint32_t Resolve(const Arguments &a)
+{
+    return Result(Link(a, "IShellLinkA::Resolve")->Resolve(HostWindow(a[1]), a[2]));
+}
+
+// ---- IPersist, IPersistFile
+
+uint32_t GetClassID(const Arguments &a)
+{
+    CLSID id;
+    HRESULT result = File(a, "IPersist::GetClassID")->GetClassID(a[1] ? &id : nullptr);
+    if (a[1] != 0 && SUCCEEDED(result))
+        WriteMemory(a[1], &id, sizeof id, "IPersist::GetClassID's identifier");
+    return Result(result);
+}
+
+uint32_t IsDirty(const Arguments &a)
+{
+    return Result(File(a, "IPersistFile::IsDirty")->IsDirty());
+}
+
+uint32_t Load(const Arguments &a)
+{
+    ProgramWideText name(a[1], "IPersistFile::Load's file name");
+    return Result(File(a, "IPersistFile::Load")->Load(name.get(), a[2]));
+}
+
+uint32_t Save(const Arguments &a)
+{
+    ProgramWideText name(a[1], "IPersistFile::Save's file name");
+    return Result(File(a, "IPersistFile::Save")->Save(name.get(), static_cast<BOOL>(a[2])));
+}
+
+uint32_t SaveCompleted(const Arguments &a)
+{
+    ProgramWideText name(a[1], "IPersistFile::SaveCompleted's file name");
+    return Result(File(a, "IPersistFile::SaveCompleted")->SaveCompleted(name.get()));
+}
+
+// Methods whose arguments the runner cannot carry across (item ID lists, a
+// name allocated by the component services): a call ends the run.
+#define UNSUPPORTED(Interface, Method)                                                             \
+    uint32_t Method(const Arguments &)                                                             \
+    {                                                                                              \
+        FailRun(#Interface "::" #Method " is not implemented by the runner");                      \
+    }
+UNSUPPORTED(IShellLinkA, GetIDList)
+UNSUPPORTED(IShellLinkA, SetIDList)
+UNSUPPORTED(IShellLinkA, GetIconLocation)
+UNSUPPORTED(IShellLinkA, SetIconLocation)
+UNSUPPORTED(IShellLinkA, SetRelativePath)
+UNSUPPORTED(IPersistFile, GetCurFile)
+#undef UNSUPPORTED
+
+// The method tables in the interfaces' documented order.
+const ImportDefinition UnknownMethods[] = {
+    {"QueryInterface", 3, QueryInterface}, {"AddRef", 1, AddRef}, {"Release", 1, Release}};
+
+const ImportDefinition ShellLinkMethods[] = {
+    {"GetPath", 5, GetPath},
+    {"GetIDList", 2, GetIDList},
+    {"SetIDList", 2, SetIDList},
+    {"GetDescription", 3, GetText<&IShellLinkA::GetDescription>},
+    {"SetDescription", 2, SetText<&IShellLinkA::SetDescription>},
+    {"GetWorkingDirectory", 3, GetText<&IShellLinkA::GetWorkingDirectory>},
+    {"SetWorkingDirectory", 2, SetText<&IShellLinkA::SetWorkingDirectory>},
+    {"GetArguments", 3, GetText<&IShellLinkA::GetArguments>},
+    {"SetArguments", 2, SetText<&IShellLinkA::SetArguments>},
+    {"GetHotkey", 2, GetHotkey},
+    {"SetHotkey", 2, SetHotkey},
+    {"GetShowCmd", 2, GetShowCmd},
+    {"SetShowCmd", 2, SetShowCmd},
+    {"GetIconLocation", 4, GetIconLocation},
+    {"SetIconLocation", 3, SetIconLocation},
+    {"SetRelativePath", 3, SetRelativePath},
+    {"Resolve", 3, Resolve},
+    {"SetPath", 2, SetText<&IShellLinkA::SetPath>},
+};
+
+const ImportDefinition PersistFileMethods[] = {
+    {"GetClassID", 2, GetClassID},
+    {"IsDirty", 1, IsDirty},
+    {"Load", 3, Load},
+    {"Save", 3, Save},
+    {"SaveCompleted", 2, SaveCompleted},
+    {"GetCurFile", 2, GetCurFile},
+};
+
+Address MakeMethodTable(const char *interfaceName, const ImportDefinition *methods, int count)
+{
+    const int unknownCount = sizeof UnknownMethods / sizeof UnknownMethods[0];
+    Address table = RunnerMemory(4u * static_cast<uint32_t>(unknownCount + count), interfaceName);
+    for (int i = 0; i < unknownCount + count; i++) {
+        const ImportDefinition &method =
+            i < unknownCount ? UnknownMethods[i] : methods[i - unknownCount];
+        WriteWord(table + 4u * static_cast<uint32_t>(i),
+                  BindOperation(interfaceName, method, StandardCall), "a method table");
+    }
+    return table;
+}
+
+Address MethodTable(InterfaceKind kind)
+{
+    if (MethodTables[kind] != 0)
+        return MethodTables[kind];
+    switch (kind) {
+    case ShellLinkInterface:
+        MethodTables[kind] = MakeMethodTable("IShellLinkA", ShellLinkMethods,
+                                             sizeof ShellLinkMethods / sizeof ShellLinkMethods[0]);
+        break;
+    case PersistFileInterface:
+        MethodTables[kind] =
+            MakeMethodTable("IPersistFile", PersistFileMethods,
+                            sizeof PersistFileMethods / sizeof PersistFileMethods[0]);
+        break;
+    default:
+        MethodTables[kind] = MakeMethodTable("IUnknown", nullptr, 0);
+        break;
+    }
+    return MethodTables[kind];
+}
+
+// The program's pointer for a host interface, or 0 for a kind it does not know.
+Address ProgramInterface(void *native, REFIID iid)
+{
+    InterfaceKind kind;
+    if (iid == IID_IUnknown)
+        kind = UnknownInterface;
+    else if (iid == IID_IShellLinkA)
+        kind = ShellLinkInterface;
+    else if (iid == IID_IPersistFile || iid == IID_IPersist)
+        kind = PersistFileInterface; // IPersistFile begins with IPersist's table
+    else
+        return 0;
+    Address table = MethodTable(kind);
+    for (ProgramObject &object : Objects) {
+        if (object.address != 0)
+            continue;
+        int index = static_cast<int>(&object - Objects);
+        if (ObjectPlaces[index] == 0)
+            ObjectPlaces[index] = RunnerMemory(ObjectSize, "a component object");
+        object = {ObjectPlaces[index], kind, native, 1};
+        WriteWord(object.address, table, "a component object");
+        return object.address;
+    }
+    FailRun("the program holds more than %d component interfaces", MaxObjects);
+}
+
+} // namespace
+
+GUID ReadGuid(Address address, const char *what)
+{
+    GUID guid;
+    ReadMemory(address, &guid, sizeof guid, what); // the same layout, little-endian
+    return guid;
+}
+
+HRESULT HandInterface(HRESULT result, void *native, REFIID iid, Address pointerOut)
+{
+    Address pointer = 0;
+    if (SUCCEEDED(result)) {
+        pointer = ProgramInterface(native, iid);
+        if (pointer == 0) {
+            static_cast<IUnknown *>(native)->Release();
+            result = E_NOINTERFACE;
+        }
+    }
+    WriteWord(pointerOut, pointer, "an interface pointer");
+    return result;
+}
+
+} // namespace Runner

@@ -1,0 +1,491 @@
+#include "platform/runner/PeImage.h"
+
+#include "platform/posix/Codepage.h"
+#include "platform/runner/Imports.h"
+
+#include <errno.h>
+#include <stdarg.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <strings.h>
+
+namespace Runner
+{
+
+namespace
+{
+
+const uint16_t MachineI386 = 0x014C;
+const uint16_t OptionalMagicPe32 = 0x10B;
+const uint16_t SubsystemWindowsGui = 2;
+const uint16_t CharacteristicRelocsStripped = 0x0001;
+const uint16_t CharacteristicExecutable = 0x0002;
+const uint16_t CharacteristicDll = 0x2000;
+const uint32_t SectionExecutable = 0x20000000;
+const uint32_t SectionWritable = 0x80000000;
+const int DirectoryImport = 1;
+const int DirectoryResource = 2;
+const int DirectoryRelocation = 5;
+const uint16_t RelocationAbsolute = 0;
+const uint16_t RelocationHighLow = 3;
+const uint16_t ResourceManifest = 24;
+const uint32_t PageSize = 0x1000;
+// Larger files are not programs of this kind.
+const size_t LargestFile = 64u << 20;
+// Where a program goes whose own base is taken or out of reach.
+const Address FallbackBase = 0x10000000;
+// Names of more imports than this that the runner lacks are counted, not listed.
+const int ListedMissingImports = 8;
+
+// The loaded image as the loader built it, kept for its resources.
+uint8_t *ImageBytes = nullptr;
+uint32_t ImageSize = 0;
+uint32_t ResourceRva = 0, ResourceSize = 0;
+
+uint16_t Get16(const uint8_t *p)
+{
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
+
+uint32_t Get32(const uint8_t *p)
+{
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+void Put32(uint8_t *p, uint32_t value)
+{
+    for (int i = 0; i < 4; i++)
+        p[i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+bool Refuse(char *error, size_t room, const char *format, ...)
+    __attribute__((format(printf, 3, 4)));
+bool Refuse(char *error, size_t room, const char *format, ...)
+{
+    va_list values;
+    va_start(values, format);
+    vsnprintf(error, room, format, values);
+    va_end(values);
+    return false;
+}
+
+// A range of the image, checked against its size.
+bool InImage(uint32_t rva, uint32_t size)
+{
+    return rva <= ImageSize && size <= ImageSize - rva;
+}
+
+// A zero-terminated name inside the image, or null.
+const char *ImageText(uint32_t rva)
+{
+    if (rva >= ImageSize || memchr(ImageBytes + rva, 0, ImageSize - rva) == nullptr)
+        return nullptr;
+    return reinterpret_cast<const char *>(ImageBytes + rva);
+}
+
+bool ReadFile(const char *path, uint8_t **bytes, size_t *size, char *error, size_t room)
+{
+    FILE *file = fopen(path, "rb");
+    if (file == nullptr)
+        return Refuse(error, room, "%s cannot be read: %s", path, strerror(errno));
+    uint8_t *data = static_cast<uint8_t *>(malloc(LargestFile + 1));
+    size_t length = data == nullptr ? 0 : fread(data, 1, LargestFile + 1, file);
+    fclose(file);
+    if (data == nullptr || length > LargestFile) {
+        free(data);
+        return Refuse(error, room, "%s is larger than any program the runner runs", path);
+    }
+    *bytes = data;
+    *size = length;
+    return true;
+}
+
+struct Headers {
+    uint16_t machine, sectionCount, characteristics, subsystem;
+    uint32_t entry, base, sectionAlignment, imageSize, headersSize, stackReserve;
+    uint32_t directoryCount;
+    const uint8_t *directories;
+    const uint8_t *sections;
+};
+
+bool ReadHeaders(const uint8_t *file, size_t size, Headers *h, char *error, size_t room)
+{
+    if (size < 0x40 || file[0] != 'M' || file[1] != 'Z')
+        return Refuse(error, room, "not a Windows program: no MZ header");
+    uint32_t pe = Get32(file + 0x3C);
+    if (pe > size || size - pe < 24 || memcmp(file + pe, "PE\0\0", 4) != 0)
+        return Refuse(error, room, "not a Windows program: no PE header");
+    const uint8_t *coff = file + pe + 4;
+    h->machine = Get16(coff);
+    h->sectionCount = Get16(coff + 2);
+    uint16_t optionalSize = Get16(coff + 16);
+    h->characteristics = Get16(coff + 18);
+    if (h->machine != MachineI386)
+        return Refuse(error, room, "the program is for machine 0x%04x, not i386 (0x014c)",
+                      h->machine);
+    const uint8_t *optional = coff + 20;
+    size_t optionalAt = pe + 24;
+    if (optionalSize < 96 || optionalAt + optionalSize > size)
+        return Refuse(error, room, "the optional header is cut short");
+    if (Get16(optional) != OptionalMagicPe32)
+        return Refuse(error, room, "not PE32 (optional header magic 0x%03x)", Get16(optional));
+    if (!(h->characteristics & CharacteristicExecutable) ||
+        (h->characteristics & CharacteristicDll))
+        return Refuse(error, room, "not an executable program (characteristics 0x%04x)",
+                      h->characteristics);
+    h->entry = Get32(optional + 16);
+    h->base = Get32(optional + 28);
+    h->sectionAlignment = Get32(optional + 32);
+    h->imageSize = Get32(optional + 56);
+    h->headersSize = Get32(optional + 60);
+    h->subsystem = Get16(optional + 68);
+    h->stackReserve = Get32(optional + 72);
+    h->directoryCount = Get32(optional + 92);
+    h->directories = optional + 96;
+    if (h->subsystem != SubsystemWindowsGui)
+        return Refuse(error, room, "the program is for subsystem %u, not the Windows GUI (2)",
+                      h->subsystem);
+    if (h->directoryCount > (optionalSize - 96u) / 8)
+        h->directoryCount = (optionalSize - 96u) / 8;
+    size_t sectionsAt = optionalAt + optionalSize;
+    if (sectionsAt + 40u * h->sectionCount > size)
+        return Refuse(error, room, "the section table is cut short");
+    h->sections = file + sectionsAt;
+    if (h->sectionAlignment < PageSize || h->imageSize == 0 || h->imageSize > LargestFile ||
+        h->headersSize > h->imageSize || h->headersSize > size)
+        return Refuse(error, room, "the image layout is not one Windows loads");
+    return true;
+}
+
+void Directory(const Headers &h, int index, uint32_t *rva, uint32_t *size)
+{
+    *rva = *size = 0;
+    if (static_cast<uint32_t>(index) < h.directoryCount) {
+        *rva = Get32(h.directories + 8 * index);
+        *size = Get32(h.directories + 8 * index + 4);
+    }
+}
+
+bool BuildImage(const uint8_t *file, size_t size, const Headers &h, LoadedImage *image, char *error,
+                size_t room)
+{
+    ImageSize = (h.imageSize + PageSize - 1) & ~(PageSize - 1);
+    ImageBytes = static_cast<uint8_t *>(calloc(ImageSize, 1));
+    if (ImageBytes == nullptr)
+        return Refuse(error, room, "no memory for the image");
+    memcpy(ImageBytes, file, h.headersSize);
+    image->codeBegin = image->codeEnd = 0;
+    for (int i = 0; i < h.sectionCount; i++) {
+        const uint8_t *s = h.sections + 40 * i;
+        uint32_t virtualSize = Get32(s + 8), rva = Get32(s + 12);
+        uint32_t rawSize = Get32(s + 16), rawAt = Get32(s + 20);
+        // A section without a virtual size takes its raw size; the file's
+        // padding beyond the virtual size is not loaded.
+        uint32_t span = virtualSize != 0 ? virtualSize : rawSize;
+        uint32_t copied = rawSize < span ? rawSize : span;
+        if (!InImage(rva, span) || rawAt > size || copied > size - rawAt)
+            return Refuse(error, room, "section %.8s lies outside the image or the file",
+                          reinterpret_cast<const char *>(s));
+        memcpy(ImageBytes + rva, file + rawAt, copied);
+        if (Get32(s + 36) & SectionExecutable) {
+            Address begin = rva, end = rva + span;
+            if (image->codeEnd == 0 || begin < image->codeBegin)
+                image->codeBegin = begin;
+            if (end > image->codeEnd)
+                image->codeEnd = end;
+        }
+    }
+    return true;
+}
+
+// Moves the image from its own base to `base` by its relocation blocks.
+bool Relocate(const Headers &h, Address base, char *error, size_t room)
+{
+    uint32_t rva, size;
+    Directory(h, DirectoryRelocation, &rva, &size);
+    if ((h.characteristics & CharacteristicRelocsStripped) || size == 0)
+        return Refuse(error, room, "the image cannot stay at 0x%08x and has no relocations",
+                      h.base);
+    if (!InImage(rva, size))
+        return Refuse(error, room, "the relocations lie outside the image");
+    uint32_t delta = base - h.base;
+    for (uint32_t at = 0; at + 8 <= size;) {
+        uint32_t page = Get32(ImageBytes + rva + at), blockSize = Get32(ImageBytes + rva + at + 4);
+        if (blockSize < 8 || blockSize > size - at)
+            return Refuse(error, room, "a relocation block is malformed");
+        for (uint32_t entry = 8; entry + 2 <= blockSize; entry += 2) {
+            uint16_t value = Get16(ImageBytes + rva + at + entry);
+            uint16_t kind = value >> 12;
+            uint32_t target = page + (value & 0xFFF);
+            if (kind == RelocationAbsolute)
+                continue;
+            if (kind != RelocationHighLow || !InImage(target, 4))
+                return Refuse(error, room, "relocation type %u at 0x%08x is not one for i386", kind,
+                              target);
+            Put32(ImageBytes + target, Get32(ImageBytes + target) + delta);
+        }
+        at += blockSize;
+    }
+    return true;
+}
+
+// Binds every import by DLL and name; every one that the runner lacks is named.
+bool BindImports(const Headers &h, char *error, size_t room)
+{
+    uint32_t rva, size;
+    Directory(h, DirectoryImport, &rva, &size);
+    if (size == 0)
+        return true;
+    char missing[1024] = "";
+    size_t used = 0;
+    int missingCount = 0;
+    for (uint32_t d = rva;; d += 20) {
+        if (!InImage(d, 20))
+            return Refuse(error, room, "the import table lies outside the image");
+        const uint8_t *descriptor = ImageBytes + d;
+        uint32_t names = Get32(descriptor), dllName = Get32(descriptor + 12);
+        uint32_t addresses = Get32(descriptor + 16);
+        if (dllName == 0 && addresses == 0)
+            break;
+        const char *dll = ImageText(dllName);
+        if (dll == nullptr)
+            return Refuse(error, room, "an import's DLL name lies outside the image");
+        if (names == 0)
+            names = addresses;
+        for (uint32_t i = 0;; i++) {
+            if (!InImage(names + 4 * i, 4) || !InImage(addresses + 4 * i, 4))
+                return Refuse(error, room, "the imports of %s lie outside the image", dll);
+            uint32_t thunk = Get32(ImageBytes + names + 4 * i);
+            if (thunk == 0)
+                break;
+            char ordinalName[16];
+            const char *name = ordinalName;
+            Address entry = 0;
+            if (thunk & 0x80000000u) {
+                snprintf(ordinalName, sizeof ordinalName, "#%u", thunk & 0xFFFF);
+            } else {
+                name = ImageText(thunk + 2);
+                if (name == nullptr)
+                    return Refuse(error, room, "an import name of %s lies outside the image", dll);
+                entry = BindImport(dll, name);
+            }
+            if (entry == 0) {
+                if (missingCount++ < ListedMissingImports && used < sizeof missing)
+                    used += static_cast<size_t>(snprintf(missing + used, sizeof missing - used,
+                                                         "%s%s!%s", used ? ", " : "", dll, name));
+                continue;
+            }
+            Put32(ImageBytes + addresses + 4 * i, entry);
+        }
+    }
+    if (missingCount > 0)
+        return Refuse(error, room,
+                      "the program imports %d operation%s that the runner does not "
+                      "implement: %s%s",
+                      missingCount, missingCount == 1 ? "" : "s", missing,
+                      missingCount > ListedMissingImports ? ", ..." : "");
+    return true;
+}
+
+bool MapImage(const Headers &h, Address base, LoadedImage *image, char *error, size_t room)
+{
+    WriteMemory(base, ImageBytes, ImageSize, "the program's image");
+    // Headers read-only; each section as its flags say.
+    Protect(base, ImageSize, false, false);
+    for (int i = 0; i < h.sectionCount; i++) {
+        const uint8_t *s = h.sections + 40 * i;
+        uint32_t rva = Get32(s + 12), virtualSize = Get32(s + 8), flags = Get32(s + 36);
+        uint32_t span =
+            ((virtualSize ? virtualSize : Get32(s + 16)) + PageSize - 1) & ~(PageSize - 1);
+        if (rva % PageSize != 0)
+            return Refuse(error, room, "section %.8s does not start on a page",
+                          reinterpret_cast<const char *>(s));
+        if (span > 0)
+            Protect(base + rva, span, flags & SectionWritable, flags & SectionExecutable);
+    }
+    image->base = base;
+    image->size = ImageSize;
+    image->entry = base + h.entry;
+    image->stackReserve = h.stackReserve;
+    image->codeBegin += base;
+    image->codeEnd += base;
+    return true;
+}
+
+// Resource directories: entries of names first, then of ids.
+struct ResourceEntry {
+    uint32_t name;  // high bit: a name string at the offset; else an id
+    uint32_t child; // high bit: a subdirectory at the offset; else a data entry
+};
+
+bool ResourceEntryAt(uint32_t directory, int index, ResourceEntry *entry)
+{
+    uint32_t at = ResourceRva + directory + 16 + 8u * static_cast<uint32_t>(index);
+    if (!InImage(at, 8) || at + 8 > ResourceRva + ResourceSize)
+        return false;
+    entry->name = Get32(ImageBytes + at);
+    entry->child = Get32(ImageBytes + at + 4);
+    return true;
+}
+
+int ResourceEntryCount(uint32_t directory)
+{
+    uint32_t at = ResourceRva + directory;
+    if (!InImage(at, 16) || directory + 16 > ResourceSize)
+        return 0;
+    return Get16(ImageBytes + at + 12) + Get16(ImageBytes + at + 14);
+}
+
+// A stored name as ANSI; false when it does not fit or lies outside.
+bool ResourceName(uint32_t offset, char *out, size_t room)
+{
+    uint32_t at = ResourceRva + offset;
+    if (!InImage(at, 2))
+        return false;
+    uint16_t length = Get16(ImageBytes + at);
+    if (!InImage(at + 2, 2u * length) || length + 1u > room)
+        return false;
+    for (uint16_t i = 0; i < length; i++) {
+        int ansi = UnicodeToAnsi(Get16(ImageBytes + at + 2 + 2 * i));
+        out[i] = static_cast<char>(ansi < 0 ? '?' : ansi);
+    }
+    out[length] = '\0';
+    return true;
+}
+
+// The subdirectory of `directory` for a name or an id.
+bool FindResourceChild(uint32_t directory, bool byId, uint16_t id, const char *name,
+                       uint32_t *child, char *storedName, size_t storedNameRoom)
+{
+    int count = ResourceEntryCount(directory);
+    for (int i = 0; i < count; i++) {
+        ResourceEntry entry;
+        if (!ResourceEntryAt(directory, i, &entry))
+            return false;
+        char stored[256];
+        bool named = entry.name & 0x80000000u;
+        if (byId) {
+            if (named || (entry.name & 0xFFFF) != id)
+                continue;
+            snprintf(stored, sizeof stored, "#%u", id);
+        } else if (!named || !ResourceName(entry.name & 0x7FFFFFFF, stored, sizeof stored) ||
+                   strcasecmp(stored, name) != 0) {
+            continue;
+        }
+        *child = entry.child;
+        if (storedName != nullptr && storedNameRoom > 0)
+            snprintf(storedName, storedNameRoom, "%s", stored);
+        return true;
+    }
+    return false;
+}
+
+// Reads a "#N" name as its number.
+bool OrdinalName(const char *name, uint16_t *id)
+{
+    if (name[0] != '#' || name[1] == '\0')
+        return false;
+    unsigned long value = 0;
+    for (const char *c = name + 1; *c; c++) {
+        if (*c < '0' || *c > '9' || value > 0xFFFF)
+            return false;
+        value = value * 10 + static_cast<unsigned long>(*c - '0');
+    }
+    if (value > 0xFFFF)
+        return false;
+    *id = static_cast<uint16_t>(value);
+    return true;
+}
+
+} // namespace
+
+bool FindImageResource(uint16_t type, const char *name, const uint8_t **data, size_t *size,
+                       char *storedName, size_t storedNameRoom)
+{
+    if (ImageBytes == nullptr || ResourceSize == 0)
+        return false;
+    uint32_t typeDirectory, nameDirectory;
+    if (!FindResourceChild(0, true, type, nullptr, &typeDirectory, nullptr, 0) ||
+        !(typeDirectory & 0x80000000u))
+        return false;
+    uintptr_t value = reinterpret_cast<uintptr_t>(name);
+    uint16_t id = 0;
+    bool byId = value < 0x10000 || OrdinalName(name, &id);
+    if (value < 0x10000)
+        id = static_cast<uint16_t>(value);
+    if (!FindResourceChild(typeDirectory & 0x7FFFFFFF, byId, id, byId ? nullptr : name,
+                           &nameDirectory, storedName, storedNameRoom) ||
+        !(nameDirectory & 0x80000000u))
+        return false;
+    // The first language.
+    ResourceEntry language;
+    if (ResourceEntryCount(nameDirectory & 0x7FFFFFFF) == 0 ||
+        !ResourceEntryAt(nameDirectory & 0x7FFFFFFF, 0, &language) ||
+        (language.child & 0x80000000u))
+        return false;
+    uint32_t at = ResourceRva + language.child;
+    if (!InImage(at, 16))
+        return false;
+    uint32_t dataRva = Get32(ImageBytes + at), dataSize = Get32(ImageBytes + at + 4);
+    if (!InImage(dataRva, dataSize))
+        return false;
+    *data = ImageBytes + dataRva;
+    *size = dataSize;
+    return true;
+}
+
+namespace
+{
+
+// Maps and binds the image whose file is at hand.
+bool PlaceImage(const uint8_t *file, size_t size, LoadedImage *image, char *error, size_t errorRoom)
+{
+    Headers h;
+    if (!ReadHeaders(file, size, &h, error, errorRoom) ||
+        !BuildImage(file, size, h, image, error, errorRoom))
+        return false;
+
+    // At its own base when that place is free, else moved.
+    Address base = h.base;
+    bool atOwnBase = base % 0x10000 == 0 && base >= 0x10000 && base < RunnerBase &&
+                     ImageSize <= RunnerBase - base && MapMemory(base, ImageSize);
+    if (!atOwnBase) {
+        base = FallbackBase;
+        if (!MapMemory(base, ImageSize))
+            return Refuse(error, errorRoom, "no room for the image");
+        if (!Relocate(h, base, error, errorRoom))
+            return false;
+    }
+    if (!BindImports(h, error, errorRoom) || !MapImage(h, base, image, error, errorRoom))
+        return false;
+    Directory(h, DirectoryResource, &ResourceRva, &ResourceSize);
+    if (!InImage(ResourceRva, ResourceSize))
+        ResourceRva = ResourceSize = 0;
+    return true;
+}
+
+} // namespace
+
+bool LoadImage(const char *path, LoadedImage *image, char *error, size_t errorRoom)
+{
+    uint8_t *file = nullptr;
+    size_t size = 0;
+    if (!ReadFile(path, &file, &size, error, errorRoom))
+        return false;
+    bool placed = PlaceImage(file, size, image, error, errorRoom);
+    free(file);
+    if (!placed)
+        return false;
+    const uint8_t *manifest;
+    size_t manifestSize;
+    if (!FindImageResource(ResourceManifest, reinterpret_cast<const char *>(1), &manifest,
+                           &manifestSize, nullptr, 0) ||
+        manifestSize == 0)
+        return Refuse(error, errorRoom,
+                      "the program carries no application manifest (resource 1 of type 24)");
+    return true;
+}
+
+} // namespace Runner

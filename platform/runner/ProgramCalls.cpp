@@ -1,0 +1,86 @@
+#include "platform/runner/ProgramCalls.h"
+
+#include <unicorn/unicorn.h>
+
+namespace Runner
+{
+
+namespace
+{
+
+// What __stdcall (and __cdecl) keep for the caller.
+const struct {
+    int reg;
+    const char *name;
+} KeptRegisters[] = {{UC_X86_REG_EBX, "EBX"},
+                     {UC_X86_REG_ESI, "ESI"},
+                     {UC_X86_REG_EDI, "EDI"},
+                     {UC_X86_REG_EBP, "EBP"}};
+const int KeptCount = sizeof KeptRegisters / sizeof KeptRegisters[0];
+
+// Pushes the arguments right to left and the runner's return point, runs the
+// function, and checks what it left behind. Returns EAX.
+uint32_t CallFrom(Address stack, Address function, const uint32_t *arguments, int count,
+                  const char *what)
+{
+    Address esp = (stack & ~3u) - 4u * static_cast<uint32_t>(count) - 4;
+    for (int i = 0; i < count; i++)
+        WriteWord(esp + 4 + 4u * static_cast<uint32_t>(i), arguments[i], "the call's arguments");
+    WriteWord(esp, ReturnPoint(), "the call's return address");
+    uint32_t kept[KeptCount];
+    for (int i = 0; i < KeptCount; i++)
+        kept[i] = Register(KeptRegisters[i].reg);
+    SetRegister(UC_X86_REG_ESP, esp);
+    SetRegister(UC_X86_REG_EIP, function);
+
+    Emulate(function, what);
+
+    Address expected = esp + 4 + 4u * static_cast<uint32_t>(count);
+    Address actual = Register(UC_X86_REG_ESP);
+    if (actual != expected) {
+        int32_t off = static_cast<int32_t>(actual - expected);
+        FailRun("%s returned with the stack pointer %d bytes %s than __stdcall leaves it "
+                "(0x%08x, expected 0x%08x): its calling convention is wrong%s",
+                what, off < 0 ? -off : off, off < 0 ? "lower" : "higher", actual, expected,
+                off == -4 * count ? " (it pops nothing: __cdecl?)" : "");
+    }
+    for (int i = 0; i < KeptCount; i++) {
+        uint32_t now = Register(KeptRegisters[i].reg);
+        if (now != kept[i])
+            FailRun("%s changed %s (0x%08x, was 0x%08x), which __stdcall keeps for the caller",
+                    what, KeptRegisters[i].name, now, kept[i]);
+    }
+    return Register(UC_X86_REG_EAX);
+}
+
+} // namespace
+
+ProgramCall::ProgramCall(const char *what)
+    : what(what), saved(SaveRegisters()), stack(Register(UC_X86_REG_ESP))
+{
+}
+
+ProgramCall::~ProgramCall()
+{
+    RestoreRegisters(saved);
+}
+
+Address ProgramCall::Reserve(uint32_t size)
+{
+    stack = (stack - size) & ~3u;
+    return stack;
+}
+
+uint32_t ProgramCall::Call(Address function, const uint32_t *arguments, int count)
+{
+    return CallFrom(stack, function, arguments, count, what);
+}
+
+int StartProcess(Address entry, Address stackTop)
+{
+    SetRegister(UC_X86_REG_ESP, stackTop);
+    // Windows' process start returns the entry's result as the exit status.
+    return static_cast<int>(CallFrom(stackTop, entry, nullptr, 0, "the program's entry"));
+}
+
+} // namespace Runner

@@ -1,0 +1,331 @@
+// Win32Run on programs that it must refuse or stop, each run in a child
+// process: the loader's refusals (on copies of the product with one field
+// spoilt), a dialog procedure with the wrong calling convention, a fault, the
+// instruction and time limits, a misnamed template.
+#include "platform/runner/Emulator.h"
+#include "platform/runner/Process.h"
+
+#include <gtest/gtest.h>
+
+#include <ctype.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+std::string ScratchFolder()
+{
+    char folder[] = "/tmp/runner-tests-XXXXXX";
+    if (mkdtemp(folder) == nullptr)
+        return "/tmp";
+    return folder;
+}
+
+std::vector<uint8_t> ReadAll(const char *path)
+{
+    std::vector<uint8_t> bytes;
+    FILE *file = fopen(path, "rb");
+    if (file == nullptr)
+        return bytes;
+    int c;
+    while ((c = fgetc(file)) != EOF)
+        bytes.push_back(static_cast<uint8_t>(c));
+    fclose(file);
+    return bytes;
+}
+
+uint32_t PeHeader(const std::vector<uint8_t> &file)
+{
+    return file[0x3C] | file[0x3D] << 8 | file[0x3E] << 16 |
+           static_cast<uint32_t>(file[0x3F]) << 24;
+}
+
+// Win32Run with `arguments` in this process (a death test's child); ends it
+// with the run's status.
+[[noreturn]] void RunWin32Run(std::vector<std::string> arguments)
+{
+    // A prefix of its own, never the user's.
+    setenv("ZARQUEL_PREFIX", (ScratchFolder() + "/prefix").c_str(), 1);
+    arguments.insert(arguments.begin(), "Win32Run");
+    std::vector<char *> argv;
+    for (std::string &argument : arguments)
+        argv.push_back(&argument[0]);
+    argv.push_back(nullptr);
+    fflush(stdout);
+    exit(Runner::RunProgram(static_cast<int>(argv.size() - 1), argv.data()));
+}
+
+uint16_t Get16(const std::vector<uint8_t> &f, uint32_t at)
+{
+    return static_cast<uint16_t>(f[at] | f[at + 1] << 8);
+}
+
+uint32_t Get32(const std::vector<uint8_t> &f, uint32_t at)
+{
+    return Get16(f, at) | static_cast<uint32_t>(Get16(f, at + 2)) << 16;
+}
+
+// The file offset of an address of the image, through the section table.
+uint32_t FileOffset(const std::vector<uint8_t> &f, uint32_t rva)
+{
+    uint32_t pe = PeHeader(f);
+    uint32_t sections = pe + 24 + Get16(f, pe + 20);
+    for (uint32_t i = 0; i < Get16(f, pe + 6); i++) {
+        uint32_t s = sections + 40 * i, start = Get32(f, s + 12), size = Get32(f, s + 16);
+        if (rva >= start && rva < start + size)
+            return Get32(f, s + 20) + rva - start;
+    }
+    ADD_FAILURE() << "address " << rva << " is in no section";
+    return 0;
+}
+
+// Gives the resources of one type another type number.
+void RetypeResource(std::vector<uint8_t> &f, uint16_t from, uint16_t to)
+{
+    uint32_t pe = PeHeader(f);
+    uint32_t root = FileOffset(f, Get32(f, pe + 24 + 96 + 8 * 2));
+    int entries = Get16(f, root + 12) + Get16(f, root + 14);
+    for (int i = 0; i < entries; i++) {
+        uint32_t entry = root + 16 + 8 * static_cast<uint32_t>(i);
+        if (Get32(f, entry) == from) {
+            f[entry] = static_cast<uint8_t>(to);
+            return;
+        }
+    }
+    ADD_FAILURE() << "no resources of type " << from;
+}
+
+// A test name from a description: its letters and digits, words joined by _.
+std::string NameOf(const char *what)
+{
+    std::string name;
+    for (const char *c = what; *c; c++) {
+        if (isalnum(static_cast<unsigned char>(*c)))
+            name += *c;
+        else if (!name.empty() && name.back() != '_')
+            name += '_';
+    }
+    while (!name.empty() && name.back() == '_')
+        name.pop_back();
+    return name;
+}
+
+void SetImageBase(std::vector<uint8_t> &f, uint32_t base)
+{
+    for (int i = 0; i < 4; i++)
+        f[PeHeader(f) + 24 + 28 + i] = static_cast<uint8_t>(base >> (8 * i));
+}
+
+// Gives the image another base as a linker would have: the header's base and
+// every address that the base relocations name.
+void Rebase(std::vector<uint8_t> &f, uint32_t base)
+{
+    uint32_t pe = PeHeader(f);
+    uint32_t delta = base - Get32(f, pe + 24 + 28);
+    uint32_t relocations = Get32(f, pe + 24 + 96 + 8 * 5),
+             size = Get32(f, pe + 24 + 96 + 8 * 5 + 4);
+    uint32_t at = FileOffset(f, relocations);
+    for (uint32_t block = 0; block + 8 <= size;) {
+        uint32_t page = Get32(f, at + block), blockSize = Get32(f, at + block + 4);
+        for (uint32_t entry = 8; entry + 2 <= blockSize; entry += 2) {
+            uint16_t value = Get16(f, at + block + entry);
+            if (value >> 12 != 3) // IMAGE_REL_BASED_HIGHLOW; 0 pads a block
+                continue;
+            uint32_t target = FileOffset(f, page + (value & 0xFFF));
+            uint32_t moved = Get32(f, target) + delta;
+            for (int i = 0; i < 4; i++)
+                f[target + i] = static_cast<uint8_t>(moved >> (8 * i));
+        }
+        if (blockSize < 8)
+            break;
+        block += blockSize;
+    }
+    SetImageBase(f, base);
+}
+
+// Writes a copy of the product, spoilt by `spoil`, and returns its path.
+std::string SpoiltCopy(void (*spoil)(std::vector<uint8_t> &file))
+{
+    std::vector<uint8_t> file = ReadAll(PRODUCT_PATH);
+    if (file.size() < 0x400) {
+        ADD_FAILURE() << PRODUCT_PATH << " is not there";
+        return "";
+    }
+    spoil(file);
+    std::string path = ScratchFolder() + "/Install.exe";
+    FILE *out = fopen(path.c_str(), "wb");
+    if (out == nullptr || fwrite(file.data(), 1, file.size(), out) != file.size())
+        ADD_FAILURE() << "cannot write " << path;
+    if (out != nullptr)
+        fclose(out);
+    return path;
+}
+
+struct Spoilt {
+    const char *what;
+    void (*spoil)(std::vector<uint8_t> &file);
+    const char *refusal; // a regular expression
+};
+
+void PrintTo(const Spoilt &spoilt, std::ostream *out)
+{
+    *out << spoilt.what;
+}
+
+void Replace(std::vector<uint8_t> &file, const char *from, const char *to)
+{
+    size_t length = strlen(from);
+    for (size_t i = 0; i + length <= file.size(); i++) {
+        if (memcmp(&file[i], from, length) == 0) {
+            memcpy(&file[i], to, length);
+            return;
+        }
+    }
+    ADD_FAILURE() << from << " is not in the file";
+}
+
+const Spoilt SpoiltPrograms[] = {
+    {"no MZ header", [](std::vector<uint8_t> &f) { f[0] = 'X'; }, "no MZ header"},
+    {"x86_64 machine",
+     [](std::vector<uint8_t> &f) {
+         f[PeHeader(f) + 4] = 0x64;
+         f[PeHeader(f) + 5] = 0x86;
+     },
+     "machine 0x8664, not i386"},
+    {"console subsystem", [](std::vector<uint8_t> &f) { f[PeHeader(f) + 24 + 68] = 3; },
+     "subsystem 3, not the Windows GUI"},
+    {"a DLL", [](std::vector<uint8_t> &f) { f[PeHeader(f) + 23] |= 0x20; },
+     "not an executable program"},
+    {"an import that the runner lacks",
+     [](std::vector<uint8_t> &f) { Replace(f, "lstrlenA", "lstrlenQ"); },
+     "imports 1 operation that the runner does not implement: KERNEL32.dll!lstrlenQ"},
+    {"two imports that the runner lacks",
+     [](std::vector<uint8_t> &f) {
+         Replace(f, "SetFocus", "SetFocuz");
+         Replace(f, "memmove", "memmovX");
+     },
+     "imports 2 operations .*msvcrt.dll!memmovX.*USER32.dll!SetFocuz|imports 2 operations "
+     ".*USER32.dll!SetFocuz.*msvcrt.dll!memmovX"},
+    {"a base that is taken, without relocations",
+     [](std::vector<uint8_t> &f) {
+         SetImageBase(f, Runner::RunnerBase);
+         f[PeHeader(f) + 22] |= 0x01; // IMAGE_FILE_RELOCS_STRIPPED
+     },
+     "the image cannot stay at 0x7ff00000 and has no relocations"},
+    {"no manifest", [](std::vector<uint8_t> &f) { RetypeResource(f, 24, 23); },
+     "no application manifest"},
+};
+
+class LoadRefusal : public testing::TestWithParam<Spoilt>
+{
+};
+
+TEST_P(LoadRefusal, NamesWhatIsWrong)
+{
+    const Spoilt &spoilt = GetParam();
+    std::string path = SpoiltCopy(spoilt.spoil);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(RunWin32Run({path}), testing::ExitedWithCode(Runner::LoadRefusedStatus),
+                spoilt.refusal)
+        << spoilt.what;
+}
+
+// The product linked for a base that is taken (the runner's own region) is
+// moved back by its relocations and runs to its end: here its kit lacks the
+// main program, and the box is answered by the end of the input. Were the
+// relocations not applied, its first absolute address would fault.
+TEST(MovedProduct, RunsAtAnotherBase)
+{
+    std::string path = SpoiltCopy([](std::vector<uint8_t> &f) { Rebase(f, Runner::RunnerBase); });
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            if (freopen("/dev/null", "r", stdin) == nullptr)
+                exit(99);
+            RunWin32Run({path});
+        },
+        testing::ExitedWithCode(0), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(SpoiltProducts, LoadRefusal, testing::ValuesIn(SpoiltPrograms),
+                         [](const testing::TestParamInfo<Spoilt> &info) {
+                             return NameOf(info.param.what);
+                         });
+
+// Broken i686 programs that load and then must be stopped with a clear report,
+// and what the runner must not stop.
+struct ProgramRun {
+    const char *what;
+    std::vector<std::string> arguments; // the program first, after the runner's options
+    int status;
+    const char *report; // a regular expression
+};
+
+const ProgramRun ProgramRuns[] = {
+    {"a dialog procedure declared __cdecl",
+     {BROKEN_PROGRAMS "/CdeclDialog.exe"},
+     Runner::RunFailedStatus,
+     "the dialog procedure at 0x[0-9a-f]{8} \\(dialog \"SetupBox\"\\), called with WM_INITDIALOG "
+     "\\(0x0110\\), returned with the stack pointer 16 bytes lower than __stdcall leaves it.*"
+     "calling convention is wrong \\(it pops nothing: __cdecl\\?\\)"},
+    {"a write to address 0",
+     {BROKEN_PROGRAMS "/Faults.exe", "null-write"},
+     Runner::RunFailedStatus,
+     "emulated fault in the program's entry: .* at 0x[0-9a-f]{8} \\(instruction bytes "
+     "([0-9a-f]{2} ){8}\\), write to unmapped memory at 0x00000000 \\(4 bytes\\); last import "
+     "called: KERNEL32.dll!lstrlenA"},
+    {"an endless loop, against the instruction limit",
+     {"--max-instructions", "100000", BROKEN_PROGRAMS "/Faults.exe", "endless-loop"},
+     Runner::RunFailedStatus,
+     "the instruction limit of 100000 was reached at 0x[0-9a-f]{8} \\(last import called: "
+     "KERNEL32.dll!lstrlenA\\)"},
+    {"an endless loop, against the time limit",
+     {"--max-seconds", "0.2", BROKEN_PROGRAMS "/Faults.exe", "endless-loop"},
+     Runner::RunFailedStatus,
+     "the time limit of 0.2 s of processor time was reached"},
+    {"a misnamed dialog template, the call failing with 1814 as on Windows",
+     {BROKEN_PROGRAMS "/MisnamedTemplate.exe"},
+     1814 & 0xFF,
+     "the program has no dialog template \"SetupBx\""},
+    {"a template of the program's own, named in another letter case",
+     {BROKEN_PROGRAMS "/OwnTemplate.exe"},
+     0,
+     "^$"},
+    {"an import that the runner lacks",
+     {BROKEN_PROGRAMS "/SleepImport.exe"},
+     Runner::LoadRefusedStatus,
+     "SleepImport.exe: the program imports 1 operation that the runner does not implement: "
+     "KERNEL32.dll!Sleep"},
+};
+
+void PrintTo(const ProgramRun &run, std::ostream *out)
+{
+    *out << run.what;
+}
+
+class TestProgram : public testing::TestWithParam<ProgramRun>
+{
+};
+
+TEST_P(TestProgram, EndsWithItsReport)
+{
+    const ProgramRun &run = GetParam();
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(RunWin32Run(run.arguments), testing::ExitedWithCode(run.status), run.report)
+        << run.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(I686Programs, TestProgram, testing::ValuesIn(ProgramRuns),
+                         [](const testing::TestParamInfo<ProgramRun> &info) {
+                             return NameOf(info.param.what);
+                         });
+
+} // namespace
