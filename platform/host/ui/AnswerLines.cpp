@@ -135,11 +135,13 @@ void PrintLine(const char *prefix, const char *ansi)
     fflush(Output);
 }
 
-UserAction ReadDialogLines(int dialog)
+UserAction ReadDialogLines(int dialog, const char *note)
 {
     const Window &window = WindowTable[dialog];
-    if (ShownBox != window.serial || StaleBox == window.serial)
+    if (ShownBox != window.serial || StaleBox == window.serial || note != nullptr)
         PrintDialog(dialog);
+    if (note != nullptr)
+        PrintLine("", note);
     static char line[AnswerLineRoom];
     for (;;) {
         if (!ReadAnswerLine(line, sizeof line)) {
@@ -171,13 +173,15 @@ UserAction ReadDialogLines(int dialog)
     }
 }
 
-int AskByLines(const char *text, const char *caption, UINT style)
+int AskByLines(const char *text, const char *caption, UINT style, const char *note)
 {
     int ids[MessageBoxMaxButtons];
     int count = MessageBoxButtons(style, ids);
     static Canvas canvas;
     LayOutMessageBox(text, caption, style, -1, MessageColumns, &canvas);
     PrintBox(-++MessageBoxesShown, caption, canvas);
+    if (note != nullptr)
+        PrintLine("", note);
     static char line[AnswerLineRoom];
     for (;;) {
         if (!ReadAnswerLine(line, sizeof line)) {

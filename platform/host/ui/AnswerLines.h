@@ -17,8 +17,10 @@ void AnswerLinesUseStreams(FILE *input, FILE *output);
 // A line of its own below what is printed: `prefix` as it is, then the ANSI text.
 void PrintLine(const char *prefix, const char *ansi);
 
-UserAction ReadDialogLines(int dialog);
-int AskByLines(const char *text, const char *caption, UINT style);
+// Waits for the answer lines of a dialog or a message box. A `note` (or
+// null) is printed below the window, before the first line is read.
+UserAction ReadDialogLines(int dialog, const char *note);
+int AskByLines(const char *text, const char *caption, UINT style, const char *note);
 
 // What the window manager tells the front end, in this mode.
 void PrintWindowShown(int dialog);

@@ -48,18 +48,19 @@ bool UseScreen()
     return false;
 }
 
-// Leaves the full screen for the lines of a window that does not fit.
-void FallBackToLines(const char *answers)
+// Leaves the full screen for the lines of a window that does not fit; the
+// note that says so, printed below the window.
+const char *FallBackToLines(const char *answers)
 {
     int lines, columns;
     ScreenSize(&lines, &columns);
     ScreenPause();
-    char text[200];
-    snprintf(text, sizeof text,
+    static char note[200];
+    snprintf(note, sizeof note,
              "(The terminal, %d x %d, is too small for this window: answer by lines. An empty "
              "line presses the default button; also %s.)",
              columns, lines, answers);
-    PrintLine("", text);
+    return note;
 }
 
 } // namespace
@@ -67,18 +68,20 @@ void FallBackToLines(const char *answers)
 UserAction ReadDialogAction(int dialog)
 {
     Prepare();
+    const char *note = nullptr;
     if (UseScreen()) {
         UserAction action = {UserAction::EndOfInput, 0};
         if (ReadDialogKeys(dialog, &action))
             return action;
-        FallBackToLines("ok, cancel, close or text FOLDER");
+        note = FallBackToLines("ok, cancel, close or text FOLDER");
     }
-    return ReadDialogLines(dialog);
+    return ReadDialogLines(dialog, note);
 }
 
 int AskMessageBox(const char *text, const char *caption, UINT style)
 {
     Prepare();
+    const char *note = nullptr;
     if (UseScreen()) {
         int answer = 0;
         if (AskByKeys(text, caption, style, &answer))
@@ -90,9 +93,9 @@ int AskMessageBox(const char *text, const char *caption, UINT style)
             strncat(answers, ButtonWord(ids[i]), sizeof answers - strlen(answers) - 1);
             strncat(answers, i + 1 < count ? ", " : "", sizeof answers - strlen(answers) - 1);
         }
-        FallBackToLines(answers);
+        note = FallBackToLines(answers);
     }
-    return AskByLines(text, caption, style);
+    return AskByLines(text, caption, style, note);
 }
 
 void WindowShown(int dialog)
