@@ -69,7 +69,8 @@ size_t Count(const std::string &text, const std::string &part)
 class ProgramOnTerminal
 {
   public:
-    ProgramOnTerminal(int columns, int lines, const std::string &kitOptions = "")
+    ProgramOnTerminal(int columns, int lines, const std::string &kitOptions = "",
+                      const std::string &terminalType = "tmux-256color")
     {
         char folder[] = "/tmp/zarquel-screen-XXXXXX";
         if (mkdtemp(folder) == nullptr)
@@ -85,8 +86,8 @@ class ProgramOnTerminal
         mkdir((work_ + "/prefix/dosdevices").c_str(), 0755);
         symlink(kit.c_str(), (work_ + "/prefix/dosdevices/d:").c_str());
         std::string script =
-            "cd " + Quoted(kit) + " && export LANG=C.UTF-8 TERM=tmux-256color ZARQUEL_PREFIX=" +
-            Quoted(work_ + "/prefix") +
+            "cd " + Quoted(kit) + " && export LANG=C.UTF-8 TERM=" + Quoted(terminalType) +
+            " ZARQUEL_PREFIX=" + Quoted(work_ + "/prefix") +
             // Ctrl-C reaches the shell too: it stays to note what it found.
             "; trap : INT; stty -g > ../before; sh -c 'echo $$ > ../pid; exec " +
             "./Install.EXE'; echo \"(status $?)\" > ../status; stty -g > ../after; " +
@@ -285,6 +286,20 @@ TEST(ProgramOnTerminal, WindowFollowsTheTerminalSize)
     terminal.Keys("Enter");
     EXPECT_EQ(terminal.Finish(), "(status 0)");
     EXPECT_TRUE(terminal.ModesRestored());
+}
+
+TEST(ProgramOnTerminal, ATerminalWithoutTheFullScreenAnswersByLines)
+{
+    ProgramOnTerminal terminal(100, 40, "", "dumb");
+    ASSERT_TRUE(terminal.Started());
+    ASSERT_TRUE(terminal.WaitFor("cannot show the installer's windows")) << terminal.History();
+    ASSERT_TRUE(terminal.WaitFor("[>OK<]")) << terminal.History();
+    terminal.Keys("Enter");
+    ASSERT_TRUE(terminal.WaitFor(FinalBox)) << terminal.History();
+    terminal.Keys("Enter");
+    EXPECT_EQ(terminal.Finish(), "(status 0)");
+    EXPECT_TRUE(terminal.ModesRestored());
+    EXPECT_EQ(Count(terminal.History(), "cannot show"), 1u) << terminal.History();
 }
 
 // The installation's first file, large enough that the copy is still going

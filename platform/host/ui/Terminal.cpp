@@ -9,6 +9,7 @@
 #include "platform/host/ui/ScreenDialogs.h"
 #include "platform/host/ui/WindowManager.h"
 
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <unistd.h>
@@ -41,10 +42,12 @@ bool UseScreen()
         return true;
     ScreenRefused = true;
     const char *type = getenv("TERM");
-    PrintLine("(This terminal cannot show the installer's windows (TERM=",
-              type == nullptr ? "" : type);
-    PrintLine("", " ): they are printed as text and answered by lines. An empty line presses "
-                  "the default button.)");
+    char note[200];
+    snprintf(note, sizeof note,
+             "(This terminal (TERM=%.40s) cannot show the installer's windows: they are printed "
+             "as text and answered by lines. An empty line presses the default button.)",
+             type == nullptr ? "" : type);
+    PrintLine("", note);
     return false;
 }
 
