@@ -11,7 +11,7 @@ class MessageBoxTest : public HostUiSession
 {
 };
 
-const UINT ErrorInvalidMessageBoxStyle = ERROR_INVALID_MSGBOX_STYLE;
+const UINT ErrorInvalidMessageBoxStyle = 1438;
 
 } // namespace
 

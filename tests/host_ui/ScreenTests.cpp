@@ -2,9 +2,10 @@
 // pane (a pseudo-terminal with a screen that can be read back), from drive D:
 // of a fresh prefix, with keys typed and signals sent while it runs. Each
 // case is a fault a person met: keys that went to the field while a button
-// had the focus, a terminal too small for the windows, type-ahead answering
-// a box, a signal leaving the terminal's modes and cursor behind, and a
-// temporary file left in the destination by Ctrl-C.
+// had the focus, old pictures left on the screen like a log, a terminal too
+// small for the windows, type-ahead answering a box, a signal leaving the
+// terminal's modes and cursor behind, and a temporary file left in the
+// destination by Ctrl-C.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -115,6 +116,17 @@ class ProgramOnTerminal
     {
         for (int round = 0; round < 2000; round++) {
             if (History().find(text) != std::string::npos)
+                return true;
+            usleep(10000);
+        }
+        return false;
+    }
+
+    // Waits until the screen no longer shows `text`.
+    bool WaitUntilGone(const std::string &text)
+    {
+        for (int round = 0; round < 2000; round++) {
+            if (Screen().find(text) == std::string::npos)
                 return true;
             usleep(10000);
         }
@@ -242,6 +254,32 @@ TEST(ProgramOnTerminal, KeysGoToTheFocusedControl)
     EXPECT_EQ(terminal.Finish(), "(status 0)");
     EXPECT_TRUE(terminal.ModesRestored());
     EXPECT_EQ(Listing(terminal.Prefix() + "/drive_c"), std::vector<std::string>{"WINDOWS"});
+}
+
+TEST(ProgramOnTerminal, AnAnsweredBoxLeavesOnlyTheDialog)
+{
+    ProgramOnTerminal terminal(100, 40);
+    ASSERT_TRUE(terminal.Started());
+    ASSERT_TRUE(terminal.WaitFor("[>OK<]")) << terminal.Screen();
+    // A folder on a drive that does not exist: an error box over the dialog.
+    terminal.Keys("BTab C-u");
+    terminal.Text("Q:\\Zarquel");
+    terminal.Keys("Enter");
+    ASSERT_TRUE(terminal.WaitFor(" ERROR ")) << terminal.Screen();
+    std::string screen = terminal.Screen();
+    EXPECT_EQ(Count(screen, Dialog), 1u) << screen;
+    EXPECT_EQ(Count(screen, "[>OK<]"), 1u) << screen; // the box's button
+    terminal.Keys("Enter");
+    ASSERT_TRUE(terminal.WaitUntilGone(" ERROR ")) << terminal.Screen();
+    // The dialog again, once, as it was left: the caret in the field.
+    screen = terminal.Screen();
+    EXPECT_EQ(Count(screen, Dialog), 1u) << screen;
+    EXPECT_EQ(Count(screen, "[>"), 0u) << screen;
+    EXPECT_NE(screen.find("[Q:\\Zarquel "), std::string::npos) << screen;
+    EXPECT_TRUE(terminal.CursorShown());
+    terminal.Keys("Escape");
+    EXPECT_EQ(terminal.Finish(), "(status 0)");
+    EXPECT_TRUE(terminal.ModesRestored());
 }
 
 TEST(ProgramOnTerminal, SmallTerminalsShowOnePictureOrSayTheyAreTooSmall)

@@ -23,6 +23,7 @@ enum {
     // How long the rest of an escape sequence may take to arrive, in milliseconds.
     EscapeSequenceWait = 50,
     RestoreRoom = 256,
+    LastLine = 999,
 };
 
 enum ColourPair : short { BackgroundPair = 1, WindowPair, FocusPair, FieldPair, StatusPair };
@@ -37,7 +38,7 @@ bool Colours = false;
 // What a signal that ends the process restores, with calls that are safe
 // in a signal handler: the modes from before and the sequence that leaves
 // the full screen (or, without an alternate screen, puts the cursor on the
-// last line).
+// last line). Composed once, when the screen starts.
 termios SavedModes;
 char RestoreSequence[RestoreRoom];
 size_t RestoreLength = 0;
@@ -104,7 +105,9 @@ void PrepareRestoreSequence()
     if (leave != nullptr) {
         AppendRestore(leave);
     } else {
-        AppendRestore(tiparm(Capability("cup"), LINES - 1, 0));
+        // Beyond the last line, whatever the size then: terminals stop the
+        // cursor at the last one.
+        AppendRestore(tiparm(Capability("cup"), LastLine, 0));
         AppendRestore("\r\n");
     }
 }
@@ -307,7 +310,6 @@ void ScreenDraw(const ScreenWindow *windows, int count, int caretRow, int caretC
         Paused = false;
         clearok(curscr, TRUE);
     }
-    PrepareRestoreSequence();
     bkgdset(Look(BackgroundPair, A_NORMAL) | ' ');
     attrset(Look(BackgroundPair, A_NORMAL));
     erase();
