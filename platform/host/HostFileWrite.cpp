@@ -166,7 +166,7 @@ int LinkUnnamed(const HostFileWrite &file, const char *target)
 
 } // namespace
 
-int BeginFileWrite(HostFileWrite &file, const char *folder, mode_t mode)
+int BeginFileWrite(HostFileWrite &file, const char *folder, mode_t mode, FileWriteWay way)
 {
     file.descriptor = -1;
     file.named = false;
@@ -175,7 +175,7 @@ int BeginFileWrite(HostFileWrite &file, const char *folder, mode_t mode)
         static_cast<int>(sizeof file.folder))
         return ENAMETOOLONG;
 #if defined(O_TMPFILE)
-    if (ProcessFilesVisible()) {
+    if (way == UnnamedWhereOffered && ProcessFilesVisible()) {
         file.descriptor = open(folder, O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
         if (file.descriptor >= 0)
             return 0;

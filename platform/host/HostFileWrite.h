@@ -23,9 +23,15 @@ struct HostFileWrite {
     char temporary[HostPathRoom];
 };
 
+// How the data is held until it is complete: in an unnamed file where the
+// file system offers one (always, but for the tests of the other way), or in
+// a named temporary.
+enum FileWriteWay { UnnamedWhereOffered, NamedTemporary };
+
 // Opens a new file for writing in the host folder `folder`, with the
 // permission bits `mode` less the umask. 0, or the host error.
-int BeginFileWrite(HostFileWrite &file, const char *folder, mode_t mode);
+int BeginFileWrite(HostFileWrite &file, const char *folder, mode_t mode,
+                   FileWriteWay way = UnnamedWhereOffered);
 
 // Closes the file and puts it in place under the host path `target`,
 // replacing a file of that name. 0, or the host error; then nothing is left.
