@@ -3,6 +3,7 @@
 // code page.
 #include "platform/WinApi.h"
 
+#include "platform/host/HostFileWrite.h"
 #include "platform/host/HostModule.h"
 #include "platform/host/HostPaths.h"
 #include "platform/host/HostText.h"
@@ -44,13 +45,6 @@ BOOL Fail(DWORD code)
 {
     LastError = code;
     return FALSE;
-}
-
-bool IsReadOnly(const struct stat &status)
-{
-    // Windows' read-only attribute: nobody may write. Permission bits alone
-    // would stop no one on a machine that runs as root.
-    return (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
 }
 
 enum CopyStep { Copied, Failed, NotOffered };
@@ -126,15 +120,8 @@ bool CopyThroughBuffer(int source, int target)
                 continue;
             return false;
         }
-        for (ssize_t written = 0; written < got;) {
-            ssize_t done = write(target, buffer + written, static_cast<size_t>(got - written));
-            if (done < 0) {
-                if (errno == EINTR)
-                    continue;
-                return false;
-            }
-            written += done;
-        }
+        if (!WriteAll(target, buffer, static_cast<size_t>(got)))
+            return false;
     }
 }
 
@@ -157,36 +144,6 @@ bool CopyData(int source, int target, const struct stat &sourceStatus, dev_t tar
     (void)targetDevice;
 #endif
     return CopyThroughBuffer(source, target);
-}
-
-// Creates a new file of a free temporary name in `folder`, for writing, with
-// the permission bits `mode` less the umask. Returns the descriptor, or -1
-// with errno set.
-int CreateTemporary(const char *folder, mode_t mode, char *name, size_t room)
-{
-    static unsigned counter;
-    static unsigned long process;
-    if (process == 0)
-        process = static_cast<unsigned long>(getpid());
-    static const char Letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    for (int attempt = 0; attempt < 100; attempt++) {
-        unsigned long seed =
-            process * 7919ul + counter++ * 104729ul + static_cast<unsigned long>(attempt) * 131ul;
-        char suffix[7];
-        for (int i = 0; i < 6; i++, seed /= 36)
-            suffix[i] = Letters[seed % 36];
-        suffix[6] = '\0';
-        int written = snprintf(name, room, "%s/.zarquel-copy-%s", folder, suffix);
-        if (written < 0 || static_cast<size_t>(written) >= room) {
-            errno = ENAMETOOLONG;
-            return -1;
-        }
-        int file = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (file >= 0 || errno != EEXIST)
-            return file;
-    }
-    errno = EEXIST;
-    return -1;
 }
 
 } // namespace
@@ -355,40 +312,30 @@ BOOL WINAPI CopyFileA(LPCSTR existingFileName, LPCSTR newFileName, BOOL failIfEx
         return Fail(ERROR_ACCESS_DENIED);
     }
 
-    // The copy is written under a temporary name beside the target and renamed
-    // over it only when complete, so the target's name never shows half a file.
-    // Like Windows, the copy keeps the source's attributes (read-only among
-    // them; the umask applies as at any creation) and its time of last change.
-    char temporary[HostPathRoom];
-    int output = CreateTemporary(target.folder, status.st_mode & 0777, temporary, sizeof temporary);
-    if (output < 0) {
-        int cause = errno;
+    // The copy is written where no name shows it and takes the target's name
+    // only when complete, so the target's name never shows half a file. Like
+    // Windows, the copy keeps the source's attributes (read-only among them;
+    // the umask applies as at any creation) and its time of last change.
+    HostFileWrite output;
+    int cause = BeginFileWrite(output, target.folder, status.st_mode & 0777);
+    if (cause != 0) {
         close(input);
         return Fail(cause == ENAMETOOLONG ? ERROR_FILENAME_EXCED_RANGE
                                           : WindowsErrorOf(cause, ERROR_PATH_NOT_FOUND));
     }
-#if defined(__APPLE__)
-    struct timespec times[2] = {status.st_atimespec, status.st_mtimespec};
-#else
-    struct timespec times[2] = {status.st_atim, status.st_mtim};
-#endif
-    // The data goes into the temporary file, on the device of the target's folder.
-    bool copied =
-        CopyData(input, output, status, target.folderDevice) && futimens(output, times) == 0;
-    int cause = errno;
-    if (close(output) != 0 && copied) {
-        copied = false;
-        cause = errno;
-    }
+    struct timespec times[2] = {AccessTime(status), ModificationTime(status)};
+    // The data goes onto the device of the target's folder.
+    bool copied = CopyData(input, output.descriptor, status, target.folderDevice) &&
+                  futimens(output.descriptor, times) == 0;
+    cause = errno;
     close(input);
-    if (copied && rename(temporary, target.host) != 0) {
-        copied = false;
-        cause = errno;
-    }
     if (!copied) {
-        unlink(temporary);
+        AbandonFileWrite(output);
         return Fail(WindowsErrorOf(cause, ERROR_PATH_NOT_FOUND));
     }
+    cause = FinishFileWrite(output, target.host);
+    if (cause != 0)
+        return Fail(WindowsErrorOf(cause, ERROR_PATH_NOT_FOUND));
     return TRUE;
 }
 

@@ -3,6 +3,7 @@
 // IPersistFile whose Save writes a shell link file.
 #include "platform/WinApi.h"
 
+#include "platform/host/HostFileWrite.h"
 #include "platform/host/HostPaths.h"
 #include "platform/host/HostText.h"
 #include "platform/host/LinkFile.h"
@@ -45,21 +46,6 @@ HRESULT GetText(const char *field, char *out, int size)
     return S_OK;
 }
 
-bool WriteAll(int file, const uint8_t *data, size_t size)
-{
-    while (size > 0) {
-        ssize_t done = write(file, data, size);
-        if (done < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += done;
-        size -= static_cast<size_t>(done);
-    }
-    return true;
-}
-
 // What the link records of its target: attributes, times, size and the
 // volume's serial number, all zero for a target that is not there.
 void DescribeTarget(const char *target, LinkProperties &link)
@@ -78,17 +64,13 @@ void DescribeTarget(const char *target, LinkProperties &link)
     const struct stat &status = resolved.status;
     link.targetAttributes =
         S_ISDIR(status.st_mode) ? LinkFileAttributeDirectory : LinkFileAttributeArchive;
-    if ((status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+    if (IsReadOnly(status))
         link.targetAttributes |= LinkFileAttributeReadOnly;
-#if defined(__APPLE__)
-    link.creationTime = FileTimeOf(status.st_mtimespec.tv_sec, status.st_mtimespec.tv_nsec);
-    link.accessTime = FileTimeOf(status.st_atimespec.tv_sec, status.st_atimespec.tv_nsec);
+    struct timespec modified = ModificationTime(status);
+    struct timespec accessed = AccessTime(status);
+    link.creationTime = FileTimeOf(modified.tv_sec, modified.tv_nsec);
+    link.accessTime = FileTimeOf(accessed.tv_sec, accessed.tv_nsec);
     link.writeTime = link.creationTime;
-#else
-    link.creationTime = FileTimeOf(status.st_mtim.tv_sec, status.st_mtim.tv_nsec);
-    link.accessTime = FileTimeOf(status.st_atim.tv_sec, status.st_atim.tv_nsec);
-    link.writeTime = link.creationTime;
-#endif
     if (S_ISREG(status.st_mode))
         link.targetSize = static_cast<DWORD>(status.st_size);
 }
@@ -216,8 +198,7 @@ HRESULT ShellLink::Save(LPCOLESTR fileName, BOOL remember)
     if (error != ERROR_SUCCESS)
         return HRESULT_FROM_WIN32(error);
     // A folder, or a read-only file, of that name is not replaced.
-    if (file.exists && (S_ISDIR(file.status.st_mode) ||
-                        (file.status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0))
+    if (file.exists && (S_ISDIR(file.status.st_mode) || IsReadOnly(file.status)))
         return E_ACCESSDENIED;
 
     LinkProperties link = {Path, WorkingFolder, Description, 0, 0, 0, 0, 0, 0, ShowCommand};
@@ -227,31 +208,19 @@ HRESULT ShellLink::Save(LPCOLESTR fileName, BOOL remember)
     if (size == 0)
         return E_FAIL;
 
-    // Written under a temporary name and renamed into place: the link file is
-    // either whole or not there.
-    char temporary[HostPathRoom];
-    int written = snprintf(temporary, sizeof temporary, "%s/.zarquel-link-XXXXXX", file.folder);
-    if (written < 0 || static_cast<size_t>(written) >= sizeof temporary)
+    // Written where no name shows it and put in place whole.
+    HostFileWrite output;
+    int cause = BeginFileWrite(output, file.folder, 0666);
+    if (cause == 0 && !WriteAll(output.descriptor, bytes, size)) {
+        cause = errno;
+        AbandonFileWrite(output);
+    } else if (cause == 0) {
+        cause = FinishFileWrite(output, file.host);
+    }
+    if (cause == ENAMETOOLONG)
         return HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
-    int output = mkostemp(temporary, O_CLOEXEC);
-    if (output < 0)
-        return HRESULT_FROM_WIN32(WindowsErrorOf(errno, ERROR_PATH_NOT_FOUND));
-    mode_t mask = umask(0);
-    umask(mask);
-    bool saved = WriteAll(output, bytes, size) && fchmod(output, 0666 & ~mask) == 0;
-    int cause = errno;
-    if (close(output) != 0 && saved) {
-        saved = false;
-        cause = errno;
-    }
-    if (saved && rename(temporary, file.host) != 0) {
-        saved = false;
-        cause = errno;
-    }
-    if (!saved) {
-        unlink(temporary);
+    if (cause != 0)
         return HRESULT_FROM_WIN32(WindowsErrorOf(cause, ERROR_PATH_NOT_FOUND));
-    }
     if (remember) {
         snprintf(CurrentFile, sizeof CurrentFile, "%s", windowsPath);
         Dirty = false;

@@ -81,6 +81,23 @@ def end_wine(prefix, timeout=20):
                        stderr=subprocess.DEVNULL, timeout=timeout)
 
 
+# Wine's own fonts as Debian's fonts-wine installs them: Marlett, with which
+# Wine draws the caption buttons (without it the close box is the letter
+# "r"), MS Sans Serif, Tahoma, System ... A new prefix does not find them
+# there, and falls back to whatever the host has.
+WINE_FONTS = "/usr/share/wine/fonts"
+
+
+def install_wine_fonts(prefix):
+    """Puts Wine's own fonts into the prefix's Fonts folder, where Wine finds them."""
+    fonts = os.path.join(prefix, "drive_c", "windows", "Fonts")
+    if not os.path.isdir(WINE_FONTS) or not os.path.isdir(fonts):
+        return False
+    for name in os.listdir(WINE_FONTS):
+        shutil.copyfile(os.path.join(WINE_FONTS, name), os.path.join(fonts, name))
+    return True
+
+
 def make_template(path):
     """A fresh Wine prefix made by wineboot, shut down and marked as ready."""
     if os.path.lexists(path):

@@ -13,6 +13,7 @@
 #include <errno.h>
 #include <poll.h>
 #include <pty.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -30,6 +31,8 @@ const int FolderAsWanted = 8;
 // The child: the real SetupBoxProc on the terminal, then the closing box.
 [[noreturn]] void RunOnTerminal(const char *wantedFolder)
 {
+    // A terminal description that every ncurses installation has.
+    setenv("TERM", "xterm", 1);
     TerminalUseStreams(stdin, stdout);
     TraceUseFile(nullptr);
     StandIn::Reset();
@@ -45,6 +48,8 @@ const int FolderAsWanted = 8;
                         "INFORMATION", MB_OK | MB_ICONINFORMATION | MB_SYSTEMMODAL) == IDOK)
             status |= AnsweredOk;
     }
+    // The full screen stays until the program ends.
+    TerminalEnd();
     termios after;
     tcgetattr(STDIN_FILENO, &after);
     if (after.c_lflag == before.c_lflag && after.c_iflag == before.c_iflag &&
@@ -78,7 +83,7 @@ class PseudoTerminal
     bool Started() const { return child_ > 0; }
 
     // Reads what the child draws until `text` has appeared since the last
-    // wait. A child that stops drawing for long has hung: false.
+    // wait, in the order drawn. A child that stops drawing for long has hung: false.
     bool WaitFor(const std::string &text)
     {
         for (;;) {
@@ -121,7 +126,23 @@ class PseudoTerminal
         ssize_t got = read(master_, buffer, sizeof buffer);
         if (got <= 0)
             return false; // EIO once the child has closed the terminal
-        screen_.append(buffer, static_cast<size_t>(got));
+        // What the terminal shows, without the sequences that place the
+        // cursor, set colours or switch character sets between the letters.
+        for (ssize_t i = 0; i < got; i++) {
+            char byte = buffer[i];
+            if (escape_ == None && byte == '\x1b') {
+                escape_ = Start;
+            } else if (escape_ == Start) {
+                escape_ = byte == '[' ? Control : byte == '(' || byte == ')' ? Charset : None;
+            } else if (escape_ == Control) {
+                if (byte >= 0x40 && byte <= 0x7E)
+                    escape_ = None;
+            } else if (escape_ == Charset) {
+                escape_ = None;
+            } else {
+                screen_ += byte;
+            }
+        }
         return true;
     }
 
@@ -130,6 +151,7 @@ class PseudoTerminal
     bool exited_ = false;
     std::string screen_;
     size_t searched_ = 0;
+    enum { None, Start, Control, Charset } escape_ = None;
 };
 
 } // namespace
@@ -141,7 +163,7 @@ TEST(TerminalFrontEnd, EnterAcceptsTheDefaultFolderAndTheClosingBox)
     ASSERT_TRUE(terminal.WaitFor("[>OK<]")) << terminal.Screen();
     EXPECT_NE(terminal.Screen().find("[C:\\Zarquel\\"), std::string::npos) << terminal.Screen();
     terminal.Type("\r");
-    ASSERT_TRUE(terminal.WaitFor("- INFORMATION -")) << terminal.Screen();
+    ASSERT_TRUE(terminal.WaitFor(" INFORMATION ")) << terminal.Screen();
     ASSERT_TRUE(terminal.WaitFor("[>OK<]")) << terminal.Screen();
     terminal.Type("\r");
     EXPECT_EQ(terminal.Finish(), Accepted | AnsweredOk | ModesKept | FolderAsWanted)
@@ -153,15 +175,16 @@ TEST(TerminalFrontEnd, EditsTheFolderInPlace)
     PseudoTerminal terminal("D:\\Gr\xF6sse\\");
     ASSERT_TRUE(terminal.Started());
     ASSERT_TRUE(terminal.WaitFor("[>OK<]")) << terminal.Screen();
-    // Ctrl-U clears the field before the cursor; "ö" arrives in UTF-8; the
-    // arrow keys and Delete correct a typing error.
-    terminal.Type("\x15"
+    // Shift-Tab brings the focus from OK to the field; Ctrl-U clears it before
+    // the cursor; "ö" arrives in UTF-8; the arrow keys and Delete correct a
+    // typing error.
+    terminal.Type("\x1b[Z\x15"
                   "D:\\Gr\xC3\xB6sxse");
     ASSERT_TRUE(terminal.WaitFor("Gr\xC3\xB6sxse")) << terminal.Screen();
     terminal.Type("\x1b[D\x1b[D\x1b[D");
     terminal.Type("\x1b[3~");
     terminal.Type("\x1b[F\r");
-    ASSERT_TRUE(terminal.WaitFor("- INFORMATION -")) << terminal.Screen();
+    ASSERT_TRUE(terminal.WaitFor(" INFORMATION ")) << terminal.Screen();
     ASSERT_TRUE(terminal.WaitFor("[>OK<]")) << terminal.Screen();
     terminal.Type("o");
     EXPECT_EQ(terminal.Finish(), Accepted | AnsweredOk | ModesKept | FolderAsWanted)

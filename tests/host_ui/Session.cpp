@@ -4,7 +4,7 @@
 #include "installer/InstallerState.h"
 #include "platform/host/ui/Terminal.h"
 #include "platform/host/ui/Trace.h"
-#include "platform/host/ui/WindowTable.h"
+#include "platform/host/ui/WindowManager.h"
 
 #include <fstream>
 #include <unistd.h>

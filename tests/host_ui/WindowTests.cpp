@@ -2,7 +2,7 @@
 // a recording dialog procedure: texts, messages, handles, rectangles.
 #include "Session.h"
 
-#include "platform/host/ui/WindowTable.h"
+#include "platform/host/ui/WindowManager.h"
 #include "ui/resources/ResourceIds.h"
 
 #include <gmock/gmock.h>

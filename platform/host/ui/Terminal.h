@@ -1,8 +1,9 @@
-// The terminal front end: draws the dialogs and message boxes as text and
-// reads the user's answers. On a terminal (standard input and output both
-// terminals) the keys are read one by one in raw mode, which is always undone
-// before a call returns; otherwise answers are read as lines (docs/terminal.md)
-// and what is shown is echoed as plain text.
+// The terminal front end: shows the dialogs and message boxes and reads the
+// user's answers. On a terminal (standard input and output both terminals)
+// the windows are drawn on the full screen and keys are read one by one
+// (ScreenDialogs.h); where the terminal cannot show them, or is too small
+// for a window, and off a terminal, windows are printed as text and answers
+// read as lines (AnswerLines.h, docs/terminal.md).
 #pragma once
 
 #include "platform/WinApi.h"
@@ -10,8 +11,12 @@
 #include <stdio.h>
 
 // The streams of the front end; standard input and output unless a test or
-// a driver chooses others. Resets what the front end has drawn.
+// a driver chooses others. Ends the full screen and forgets what was shown.
 void TerminalUseStreams(FILE *input, FILE *output);
+
+// Ends the full screen, if it is on: the terminal gets its modes and its
+// screen back. Done at exit in any case.
+void TerminalEnd();
 
 namespace HostUi
 {
@@ -26,18 +31,8 @@ struct UserAction {
 UserAction ReadDialogAction(int dialog);
 
 // Shows a message box and waits for its answer: the button's identifier.
-// At the end of input the close box answers: IDCANCEL for a box with a Cancel
-// button, IDOK for an OK-only box, 0 for a box without a close box.
+// At the end of input the close box answers (MessageBoxRules.h).
 int AskMessageBox(const char *text, const char *caption, UINT style);
-
-// The buttons of a message box style, in order: their count, 0 for a style
-// without a defined button set.
-int MessageBoxButtons(UINT style, int ids[3]);
-// The answer of the close box (Escape), 0 when the box has none.
-int MessageBoxCloseAnswer(UINT style);
-// A button's label ("OK", "Cancel" ...) and the word that answers it in a line.
-const char *ButtonLabel(int id);
-const char *ButtonWord(int id);
 
 // What the window manager tells the front end.
 void WindowShown(int dialog);

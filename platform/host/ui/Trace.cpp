@@ -3,8 +3,8 @@
 #include "platform/host/ui/Trace.h"
 
 #include "platform/host/ui/AnsiText.h"
-#include "platform/host/ui/Terminal.h"
-#include "platform/host/ui/WindowTable.h"
+#include "platform/host/ui/MessageBoxRules.h"
+#include "platform/host/ui/WindowManager.h"
 
 #include <stdlib.h>
 #include <string.h>
@@ -215,7 +215,7 @@ void TraceMessageBox(const char *caption, const char *text, UINT style, int answ
     Text("text", text);
     Number("style", style);
     Key("buttons");
-    int ids[3];
+    int ids[MessageBoxMaxButtons];
     int count = MessageBoxButtons(style, ids);
     fputc('[', TraceFile);
     for (int i = 0; i < count; i++) {

@@ -3,10 +3,11 @@
 // rectangles and messages, and the modal loops of dialogs and message boxes,
 // which wait on the terminal front end. Everything runs on the one thread,
 // and every message is delivered at once: there is no message queue.
-#include "platform/host/ui/WindowTable.h"
+#include "platform/host/ui/WindowManager.h"
 
 #include "platform/host/ui/DialogSource.h"
 #include "platform/host/ui/EmbeddedResource.h"
+#include "platform/host/ui/MessageBoxRules.h"
 #include "platform/host/ui/Terminal.h"
 #include "platform/host/ui/Trace.h"
 
@@ -20,22 +21,11 @@ Window WindowTable[MaxWindows];
 namespace
 {
 
-// Last-error codes that the declarations of the installer do not need.
-const DWORD ErrorInvalidData = 13;
-const DWORD ErrorCannotFindWindowClass = 1407;
-const DWORD ErrorControlIdNotFound = 1421;
-const DWORD ErrorInvalidMessageBoxStyle = 1438;
-
-const UINT WmDestroy = 0x0002;
-const WORD ButtonClicked = 0; // BN_CLICKED
-const UINT MessageBoxTypeMask = 0xF;
-
 // Non-client metrics of the classic Windows look: a dialog frame of 3 pixels
 // on each side and a title bar of 19 pixels; a thin border of 1 pixel.
 const int DialogFrame = 3;
 const int ThinBorder = 1;
 const int CaptionHeight = 19;
-const DWORD WsDialogFrame = 0x00400000L;
 
 bool FindEmbeddedDialog(LPCSTR name, const BYTE **data, size_t *dataSize, char *storedName,
                         size_t storedNameRoom)
@@ -180,7 +170,7 @@ void Destroy(int index)
     window.destroying = true;
     if (window.kind == DialogKind) {
         if (window.proc != nullptr)
-            window.proc(HandleOf(index), WmDestroy, 0, 0);
+            window.proc(HandleOf(index), WM_DESTROY, 0, 0);
         while (window.controlCount > 0)
             Destroy(window.controls[window.controlCount - 1]);
         if (window.visible)
@@ -217,13 +207,13 @@ int MakeDialog(LPCSTR name, DLGPROC proc, bool modal)
         return -1;
     }
     if (!ParseDialogTemplate(data, size, &dialogTemplate)) {
-        SetLastError(ErrorInvalidData);
+        SetLastError(ERROR_INVALID_DATA);
         return -1;
     }
     WORD atoms[TemplateMaxControls];
     for (int i = 0; i < dialogTemplate.controlCount; i++) {
         if (!IsSupportedClass(dialogTemplate.controls[i].windowClass, &atoms[i])) {
-            SetLastError(ErrorCannotFindWindowClass);
+            SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
             return -1;
         }
     }
@@ -248,7 +238,7 @@ int MakeDialog(LPCSTR name, DLGPROC proc, bool modal)
     if ((dialog.style & WS_CAPTION) == WS_CAPTION) {
         dialog.frame = DialogFrame;
         dialog.captionHeight = CaptionHeight;
-    } else if (dialog.style & (WsDialogFrame | DS_MODALFRAME)) {
+    } else if (dialog.style & (WS_DLGFRAME | DS_MODALFRAME)) {
         dialog.frame = DialogFrame;
     } else if (dialog.style & WS_BORDER) {
         dialog.frame = ThinBorder;
@@ -315,7 +305,7 @@ void Show(int index)
 
 void SendCommand(HWND dialog, int id, HWND control)
 {
-    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), ButtonClicked),
+    SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED),
                  reinterpret_cast<LPARAM>(control));
 }
 
@@ -361,7 +351,7 @@ bool IsPushButton(int index)
 {
     const Window &window = WindowTable[index];
     return window.kind == ControlKind && window.classAtom == ButtonAtom &&
-           (window.style & 0xF) <= BS_DEFPUSHBUTTON;
+           (window.style & BS_TYPEMASK) <= BS_DEFPUSHBUTTON;
 }
 
 int FailInvalidWindow()
@@ -387,7 +377,7 @@ int ControlIndex(HWND dialog, int id)
         return -1;
     int control = FindControl(index, id);
     if (control < 0)
-        SetLastError(ErrorControlIdNotFound);
+        SetLastError(ERROR_CONTROL_ID_NOT_FOUND);
     return control;
 }
 
@@ -671,9 +661,9 @@ BOOL WINAPI MoveWindow(HWND window, int x, int y, int width, int height, BOOL)
 
 int WINAPI MessageBoxA(HWND, LPCSTR text, LPCSTR caption, UINT type)
 {
-    int ids[3];
-    if ((type & MessageBoxTypeMask) > 6 || MessageBoxButtons(type, ids) == 0) {
-        SetLastError(ErrorInvalidMessageBoxStyle);
+    int ids[MessageBoxMaxButtons];
+    if (MessageBoxButtons(type, ids) == 0) {
+        SetLastError(ERROR_INVALID_MSGBOX_STYLE);
         return 0;
     }
     if (text == nullptr)

@@ -1,5 +1,5 @@
 // The host's window table: the desktop, the dialogs made from templates and
-// their controls, shared by the window operations (WindowManager.cpp), the terminal
+// their controls, shared by the window operations, the terminal
 // front end and the trace. A handle names a slot of the table and the slot's
 // generation, so the handle of a destroyed window never names a later one.
 #pragma once

@@ -1,0 +1,264 @@
+// The host's file writes (see HostFileWrite.h).
+#include "platform/host/HostFileWrite.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
+#include <string.h>
+#include <unistd.h>
+
+namespace
+{
+
+// The signals that end the process and can be caught: a named temporary is
+// removed before they take their course.
+const int EndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
+const int EndingSignalCount = sizeof EndingSignals / sizeof EndingSignals[0];
+struct sigaction PreviousActions[EndingSignalCount];
+bool HandlersInstalled = false;
+
+// The named temporary that exists now, if any: set and cleared with the
+// ending signals blocked, so a handler never sees half a name.
+char PendingTemporary[HostPathRoom];
+volatile sig_atomic_t TemporaryPending = 0;
+
+void RemovePendingAndResignal(int signalNumber)
+{
+    if (TemporaryPending)
+        unlink(PendingTemporary);
+    TemporaryPending = 0;
+    // The action from before (a front end restoring the terminal, or the
+    // default) follows once this handler returns.
+    for (int i = 0; i < EndingSignalCount; i++)
+        if (EndingSignals[i] == signalNumber)
+            sigaction(signalNumber, &PreviousActions[i], nullptr);
+    raise(signalNumber);
+}
+
+void InstallHandlers()
+{
+    if (HandlersInstalled)
+        return;
+    HandlersInstalled = true;
+    struct sigaction removing = {};
+    removing.sa_handler = RemovePendingAndResignal;
+    sigemptyset(&removing.sa_mask);
+    for (int i = 0; i < EndingSignalCount; i++) {
+        sigaction(EndingSignals[i], nullptr, &PreviousActions[i]);
+        // A signal that the process ignores ends nothing.
+        if (PreviousActions[i].sa_handler != SIG_IGN)
+            sigaction(EndingSignals[i], &removing, nullptr);
+    }
+}
+
+void BlockEndingSignals(sigset_t *previous)
+{
+    sigset_t blocked;
+    sigemptyset(&blocked);
+    for (int signalNumber : EndingSignals)
+        sigaddset(&blocked, signalNumber);
+    sigprocmask(SIG_BLOCK, &blocked, previous);
+}
+
+void Unblock(const sigset_t &previous)
+{
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+}
+
+// A name for a temporary in `folder`, a new one at every call; false when it
+// does not fit.
+bool TemporaryName(const char *folder, char *name, size_t room)
+{
+    static unsigned counter;
+    static const char Letters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    unsigned long seed = static_cast<unsigned long>(getpid()) * 7919ul + counter++ * 104729ul;
+    char suffix[7];
+    for (int i = 0; i < 6; i++, seed /= 36)
+        suffix[i] = Letters[seed % 36];
+    suffix[6] = '\0';
+    int written = snprintf(name, room, "%s/.zarquel-write-%s", folder, suffix);
+    if (written < 0 || static_cast<size_t>(written) >= room) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    return true;
+}
+
+// Makes a named temporary in `folder` by `create` (0 or errno, given the
+// name), registered for removal on the ending signals. 0 or the host error.
+template <typename Create>
+int MakeNamedTemporary(const char *folder, char *name, size_t room, Create create)
+{
+    InstallHandlers();
+    for (int attempt = 0; attempt < 100; attempt++) {
+        if (!TemporaryName(folder, name, room))
+            return errno;
+        sigset_t previous;
+        BlockEndingSignals(&previous);
+        int result = create(name);
+        if (result == 0) {
+            memcpy(PendingTemporary, name, strlen(name) + 1);
+            TemporaryPending = 1;
+        }
+        Unblock(previous);
+        if (result != EEXIST)
+            return result;
+    }
+    return EEXIST;
+}
+
+// Renames the named temporary over `target`, or removes it when `target` is
+// null or the rename fails; its registration ends in the same step.
+int PutNamedTemporary(const char *temporary, const char *target)
+{
+    sigset_t previous;
+    BlockEndingSignals(&previous);
+    int result = target != nullptr && rename(temporary, target) == 0 ? 0 : errno;
+    if (target == nullptr || result != 0)
+        unlink(temporary);
+    TemporaryPending = 0;
+    Unblock(previous);
+    return target == nullptr ? 0 : result;
+}
+
+#if defined(O_TMPFILE)
+// An unnamed file is given a name through its entry in /proc.
+bool ProcessFilesVisible()
+{
+    static int visible = -1;
+    if (visible < 0)
+        visible = access("/proc/self/fd", X_OK) == 0;
+    return visible == 1;
+}
+
+// Whether an error from opening an unnamed file says that the file system
+// (or the kernel) does not offer them.
+bool UnnamedNotOffered(int error)
+{
+    return error == EOPNOTSUPP || error == EISDIR || error == EINVAL;
+}
+
+// Links the unnamed file under `target`. A target that exists is replaced by
+// a rename from a named temporary that lives only between two calls made
+// with the ending signals blocked.
+int LinkUnnamed(const HostFileWrite &file, const char *target)
+{
+    char self[64];
+    snprintf(self, sizeof self, "/proc/self/fd/%d", file.descriptor);
+    if (linkat(AT_FDCWD, self, AT_FDCWD, target, AT_SYMLINK_FOLLOW) == 0)
+        return 0;
+    if (errno != EEXIST)
+        return errno;
+    char temporary[HostPathRoom];
+    sigset_t previous;
+    BlockEndingSignals(&previous);
+    int result =
+        MakeNamedTemporary(file.folder, temporary, sizeof temporary, [&](const char *name) {
+            return linkat(AT_FDCWD, self, AT_FDCWD, name, AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+        });
+    if (result == 0)
+        result = PutNamedTemporary(temporary, target);
+    Unblock(previous);
+    return result;
+}
+#endif
+
+} // namespace
+
+int BeginFileWrite(HostFileWrite &file, const char *folder, mode_t mode, FileWriteWay way)
+{
+    file.descriptor = -1;
+    file.named = false;
+    file.temporary[0] = '\0';
+    if (snprintf(file.folder, sizeof file.folder, "%s", folder) >=
+        static_cast<int>(sizeof file.folder))
+        return ENAMETOOLONG;
+#if defined(O_TMPFILE)
+    if (way == UnnamedWhereOffered && ProcessFilesVisible()) {
+        file.descriptor = open(folder, O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+        if (file.descriptor >= 0)
+            return 0;
+        if (!UnnamedNotOffered(errno))
+            return errno;
+    }
+#endif
+    file.named = true;
+    return MakeNamedTemporary(folder, file.temporary, sizeof file.temporary, [&](const char *name) {
+        file.descriptor = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        return file.descriptor >= 0 ? 0 : errno;
+    });
+}
+
+int FinishFileWrite(HostFileWrite &file, const char *target)
+{
+    if (file.named) {
+        int result = close(file.descriptor) == 0 ? 0 : errno;
+        file.descriptor = -1;
+        if (result != 0) {
+            PutNamedTemporary(file.temporary, nullptr);
+            return result;
+        }
+        return PutNamedTemporary(file.temporary, target);
+    }
+    int result = 0;
+#if defined(O_TMPFILE)
+    result = LinkUnnamed(file, target);
+#endif
+    // A file whose last writes the file system reports as failed at the close
+    // may be incomplete: it does not stay under the target's name.
+    if (close(file.descriptor) != 0 && result == 0) {
+        result = errno;
+        unlink(target);
+    }
+    file.descriptor = -1;
+    return result;
+}
+
+void AbandonFileWrite(HostFileWrite &file)
+{
+    if (file.descriptor >= 0)
+        close(file.descriptor);
+    file.descriptor = -1;
+    if (file.named)
+        PutNamedTemporary(file.temporary, nullptr);
+}
+
+bool WriteAll(int descriptor, const void *data, size_t size)
+{
+    const char *bytes = static_cast<const char *>(data);
+    while (size > 0) {
+        ssize_t done = write(descriptor, bytes, size);
+        if (done < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        bytes += done;
+        size -= static_cast<size_t>(done);
+    }
+    return true;
+}
+
+bool IsReadOnly(const struct stat &status)
+{
+    return (status.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+}
+
+struct timespec AccessTime(const struct stat &status)
+{
+#if defined(__APPLE__)
+    return status.st_atimespec;
+#else
+    return status.st_atim;
+#endif
+}
+
+struct timespec ModificationTime(const struct stat &status)
+{
+#if defined(__APPLE__)
+    return status.st_mtimespec;
+#else
+    return status.st_mtim;
+#endif
+}

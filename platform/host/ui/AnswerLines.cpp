@@ -1,0 +1,235 @@
+// The answer-line mode (see AnswerLines.h). A window is printed in a frame of
+// ASCII characters with its caption in the top line; a modal dialog whose
+// texts changed is printed again before it waits for the next line.
+#include "platform/host/ui/AnswerLines.h"
+
+#include "platform/host/ui/AnsiText.h"
+#include "platform/host/ui/BoxLayout.h"
+#include "platform/host/ui/MessageBoxRules.h"
+#include "platform/host/ui/WindowManager.h"
+
+#include <stdlib.h>
+#include <string.h>
+#include <strings.h>
+
+namespace HostUi
+{
+namespace
+{
+
+enum { AnswerLineRoom = 4096 };
+
+FILE *Input = nullptr;
+FILE *Output = nullptr;
+
+// The window printed last, when nothing has been printed after it (a
+// dialog's serial, a negative number for a message box, 0 for none).
+const int NoBox = 0;
+int ShownBox = NoBox;
+int MessageBoxesShown = 0;
+// A modal dialog whose texts changed since it was printed.
+int StaleBox = NoBox;
+
+void Write(const char *text)
+{
+    fputs(text, Output);
+}
+
+// Prints a canvas in a frame with the caption in its top line.
+void PrintBox(int identity, const char *caption, const Canvas &canvas)
+{
+    int width = canvas.columns + 2;
+    Write("+");
+    int used = 0;
+    if (caption != nullptr) {
+        size_t length = strnlen(caption, static_cast<size_t>(width > 3 ? width - 3 : 0));
+        Write("- ");
+        WriteAnsi(Output, caption, length);
+        Write(" ");
+        used = static_cast<int>(length) + 3;
+    }
+    for (; used < width; used++)
+        Write("-");
+    Write("+\n");
+    for (int row = 0; row < canvas.rows; row++) {
+        Write("| ");
+        WriteAnsi(Output, canvas.cells[row], static_cast<size_t>(canvas.columns));
+        Write(" |\n");
+    }
+    Write("+");
+    for (int i = 0; i < width; i++)
+        Write("-");
+    Write("+\n");
+    ShownBox = identity;
+    fflush(Output);
+}
+
+void PrintDialog(int dialog)
+{
+    static Canvas canvas;
+    FieldPlace field = {0, 0, 0};
+    LayOutDialog(dialog, EditView{-1, "", 0}, true, &canvas, &field);
+    const Window &window = WindowTable[dialog];
+    bool hasCaption = (window.style & WS_CAPTION) == WS_CAPTION;
+    PrintBox(window.serial, hasCaption ? window.text : nullptr, canvas);
+    if (StaleBox == window.serial)
+        StaleBox = NoBox;
+}
+
+// The next answer line, converted to ANSI, without its line break; lines
+// that begin with '#' are comments. False at the end of input.
+bool ReadAnswerLine(char *line, size_t room)
+{
+    static char raw[AnswerLineRoom];
+    for (;;) {
+        if (fgets(raw, sizeof raw, Input) == nullptr)
+            return false;
+        size_t length = strlen(raw);
+        if (length > 0 && raw[length - 1] == '\n') {
+            raw[--length] = '\0';
+        } else {
+            // The rest of an over-long line is not an answer of its own.
+            int next;
+            do
+                next = fgetc(Input);
+            while (next != EOF && next != '\n');
+        }
+        if (length > 0 && raw[length - 1] == '\r')
+            raw[--length] = '\0';
+        if (raw[0] == '#')
+            continue;
+        Utf8ToAnsiText(raw, line, room);
+        PrintLine("> ", line);
+        return true;
+    }
+}
+
+// Splits an answer line into its first word and the rest after one blank.
+const char *SplitWord(const char *line, char *word, size_t room)
+{
+    size_t length = 0;
+    while (line[length] != '\0' && line[length] != ' ')
+        length++;
+    size_t kept = length < room ? length : room - 1;
+    memcpy(word, line, kept);
+    word[kept] = '\0';
+    return line[length] == ' ' ? line + length + 1 : line + length;
+}
+
+} // namespace
+
+void AnswerLinesUseStreams(FILE *input, FILE *output)
+{
+    Input = input;
+    Output = output;
+    ShownBox = NoBox;
+    StaleBox = NoBox;
+}
+
+void PrintLine(const char *prefix, const char *ansi)
+{
+    ShownBox = NoBox;
+    Write(prefix);
+    WriteAnsi(Output, ansi, strlen(ansi));
+    Write("\n");
+    fflush(Output);
+}
+
+UserAction ReadDialogLines(int dialog, const char *note)
+{
+    const Window &window = WindowTable[dialog];
+    if (ShownBox != window.serial || StaleBox == window.serial || note != nullptr)
+        PrintDialog(dialog);
+    if (note != nullptr)
+        PrintLine("", note);
+    static char line[AnswerLineRoom];
+    for (;;) {
+        if (!ReadAnswerLine(line, sizeof line)) {
+            PrintLine("", "(end of input)");
+            return {UserAction::EndOfInput, 0};
+        }
+        char word[16];
+        const char *rest = SplitWord(line, word, sizeof word);
+        if (line[0] == '\0')
+            return {UserAction::Command, DefaultCommand(dialog)};
+        if (strcasecmp(word, "ok") == 0 && *rest == '\0')
+            return {UserAction::Command, IDOK};
+        if (strcasecmp(word, "cancel") == 0 && *rest == '\0')
+            return {UserAction::Command, IDCANCEL};
+        if (strcasecmp(word, "close") == 0 && *rest == '\0')
+            return {UserAction::CloseBox, 0};
+        if (strcasecmp(word, "press") == 0 && *rest != '\0') {
+            char *end = nullptr;
+            long id = strtol(rest, &end, 10);
+            if (*end == '\0' && id >= 0 && id <= 0xFFFF)
+                return {UserAction::Command, static_cast<int>(id)};
+        }
+        int edit = FirstEditControl(dialog);
+        if (strcasecmp(word, "text") == 0 && edit >= 0) {
+            UserSetsText(edit, rest);
+            continue;
+        }
+        PrintLine("(not an answer to this dialog: ", "ok, cancel, close, press N or text ...)");
+    }
+}
+
+int AskByLines(const char *text, const char *caption, UINT style, const char *note)
+{
+    int ids[MessageBoxMaxButtons];
+    int count = MessageBoxButtons(style, ids);
+    static Canvas canvas;
+    LayOutMessageBox(text, caption, style, -1, MessageColumns, &canvas);
+    PrintBox(-++MessageBoxesShown, caption, canvas);
+    if (note != nullptr)
+        PrintLine("", note);
+    static char line[AnswerLineRoom];
+    for (;;) {
+        if (!ReadAnswerLine(line, sizeof line)) {
+            PrintLine("", "(end of input)");
+            return MessageBoxCloseAnswer(style);
+        }
+        if (line[0] == '\0')
+            return ids[MessageBoxDefaultIndex(style)];
+        for (int i = 0; i < count; i++)
+            if (strcasecmp(line, ButtonWord(ids[i])) == 0)
+                return ids[i];
+        if (strcasecmp(line, "close") == 0 && MessageBoxCloseAnswer(style) != 0)
+            return MessageBoxCloseAnswer(style);
+        char answers[64] = "";
+        for (int i = 0; i < count; i++) {
+            strncat(answers, ButtonWord(ids[i]), sizeof answers - strlen(answers) - 1);
+            strncat(answers, i + 1 < count ? ", " : ")", sizeof answers - strlen(answers) - 1);
+        }
+        PrintLine("(not an answer to this box: ", answers);
+    }
+}
+
+void PrintWindowShown(int dialog)
+{
+    PrintDialog(dialog);
+}
+
+void PrintWindowTextChanged(int window)
+{
+    int dialog = WindowTable[window].kind == ControlKind ? WindowTable[window].parent : window;
+    const Window &box = WindowTable[dialog];
+    if (box.modal) {
+        // Printed again before the dialog waits for the next line.
+        StaleBox = box.serial;
+        return;
+    }
+    // A modeless window shows each text at once: the caption by printing the
+    // window again, a control's text as a line of its own.
+    if (window == dialog)
+        PrintDialog(dialog);
+    else
+        PrintLine("", WindowTable[window].text);
+}
+
+void PrintWindowGone(int dialog)
+{
+    if (ShownBox == WindowTable[dialog].serial)
+        ShownBox = NoBox;
+}
+
+} // namespace HostUi

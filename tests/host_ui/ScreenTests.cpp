@@ -1,0 +1,409 @@
+// The real host program on a terminal, as a person meets it: run in a tmux
+// pane (a pseudo-terminal with a screen that can be read back), from drive D:
+// of a fresh prefix, with keys typed and signals sent while it runs. Each
+// case is a fault a person met: keys that went to the field while a button
+// had the focus, old pictures left on the screen like a log, a terminal too
+// small for the windows, type-ahead answering a box, a signal leaving the
+// terminal's modes and cursor behind, and a temporary file left in the
+// destination by Ctrl-C.
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+std::string Quoted(const std::string &text)
+{
+    std::string quoted = "'";
+    for (char c : text)
+        quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+std::string Run(const std::string &command)
+{
+    std::string output;
+    FILE *pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr)
+        return output;
+    char buffer[4096];
+    size_t got;
+    while ((got = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        output.append(buffer, got);
+    pclose(pipe);
+    return output;
+}
+
+std::string ReadWhole(const std::string &path)
+{
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+size_t Count(const std::string &text, const std::string &part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        count++;
+    return count;
+}
+
+// A kit with the host program as its installer, mapped as D: of a fresh
+// prefix, and the program running in a tmux pane of the given size. The pane
+// runs a shell that notes the terminal's modes before and after the program,
+// its exit status and its process id, and then stays.
+class ProgramOnTerminal
+{
+  public:
+    ProgramOnTerminal(int columns, int lines, const std::string &kitOptions = "",
+                      const std::string &terminalType = "tmux-256color")
+    {
+        char folder[] = "/tmp/zarquel-screen-XXXXXX";
+        if (mkdtemp(folder) == nullptr)
+            return;
+        work_ = folder;
+        socket_ =
+            "zarquel-screen-" + std::to_string(getpid()) + "-" + work_.substr(work_.size() - 6);
+        std::string kit = work_ + "/kit";
+        Run(std::string(SOURCE_DIR) + "/tools/make-kit --installer " + Quoted(INSTALL_EXE) + " " +
+            kitOptions + " " + Quoted(kit) + " >/dev/null 2>&1");
+        chmod((kit + "/Install.EXE").c_str(), 0755);
+        mkdir((work_ + "/prefix").c_str(), 0755);
+        mkdir((work_ + "/prefix/dosdevices").c_str(), 0755);
+        symlink(kit.c_str(), (work_ + "/prefix/dosdevices/d:").c_str());
+        std::string script =
+            "cd " + Quoted(kit) + " && export LANG=C.UTF-8 TERM=" + Quoted(terminalType) +
+            " ZARQUEL_PREFIX=" + Quoted(work_ + "/prefix") +
+            // Ctrl-C reaches the shell too: it stays to note what it found.
+            "; trap : INT; stty -g > ../before; sh -c 'echo $$ > ../pid; exec " +
+            "./Install.EXE'; echo \"(status $?)\" > ../status; stty -g > ../after; " +
+            "echo '(ended)'; exec sleep 600";
+        Tmux("new-session -d -x " + std::to_string(columns) + " -y " + std::to_string(lines) +
+             " -s run " + Quoted(script));
+    }
+    ~ProgramOnTerminal()
+    {
+        Tmux("kill-server");
+        if (!work_.empty())
+            Run("rm -rf " + Quoted(work_));
+    }
+
+    // What the pane shows now, lines that the terminal wrapped joined.
+    std::string Screen() { return Tmux("capture-pane -p -J -t run"); }
+
+    // All the pane has shown that is still there: the lines scrolled off its
+    // top, then the screen.
+    std::string History() { return Tmux("capture-pane -p -J -S - -t run"); }
+
+    // Waits until the pane has shown `text`; false when it never does (a
+    // guard against a hung program only; nothing is timed).
+    bool WaitFor(const std::string &text)
+    {
+        for (int round = 0; round < 2000; round++) {
+            if (History().find(text) != std::string::npos)
+                return true;
+            usleep(10000);
+        }
+        return false;
+    }
+
+    // Waits until the screen no longer shows `text`.
+    bool WaitUntilGone(const std::string &text)
+    {
+        for (int round = 0; round < 2000; round++) {
+            if (Screen().find(text) == std::string::npos)
+                return true;
+            usleep(10000);
+        }
+        return false;
+    }
+
+    // Keys by tmux's names ("Tab", "Enter", "C-u") or, literally, text.
+    void Keys(const std::string &names) { Tmux("send-keys -t run " + names); }
+    void Text(const std::string &text) { Tmux("send-keys -t run -l " + Quoted(text)); }
+
+    void Resize(int columns, int lines)
+    {
+        Tmux("resize-window -t run -x " + std::to_string(columns) + " -y " + std::to_string(lines));
+    }
+
+    void Signal(int number)
+    {
+        pid_t pid = static_cast<pid_t>(atoi(ReadWhole(work_ + "/pid").c_str()));
+        ASSERT_GT(pid, 0);
+        ASSERT_EQ(kill(pid, number), 0);
+    }
+
+    bool CursorShown() { return Tmux("display -p -t run '#{cursor_flag}'").rfind("1", 0) == 0; }
+    int CursorLine() { return atoi(Tmux("display -p -t run '#{cursor_y}'").c_str()); }
+
+    // Waits for the program's end: its status line, "(status N)".
+    std::string Finish()
+    {
+        if (!WaitFor("(ended)"))
+            return "(not ended)";
+        std::string status = ReadWhole(work_ + "/status");
+        return status.substr(0, status.find('\n'));
+    }
+    bool ModesRestored()
+    {
+        std::string before = ReadWhole(work_ + "/before");
+        return !before.empty() && before == ReadWhole(work_ + "/after");
+    }
+
+    std::string Prefix() const { return work_ + "/prefix"; }
+    bool Started() const { return !work_.empty(); }
+
+  private:
+    std::string Tmux(const std::string &arguments)
+    {
+        return Run("tmux -L " + socket_ + " -f /dev/null " + arguments + " 2>/dev/null");
+    }
+
+    std::string work_;
+    std::string socket_;
+};
+
+// Every name in a folder, hidden ones included.
+std::vector<std::string> Listing(const std::string &folder)
+{
+    std::vector<std::string> names;
+    DIR *directory = opendir(folder.c_str());
+    if (directory == nullptr)
+        return names;
+    while (dirent *entry = readdir(directory))
+        if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0)
+            names.push_back(entry->d_name);
+    closedir(directory);
+    return names;
+}
+
+// Whether the window whose top left corner is on the screen stands centred
+// across `columns`: as many columns free on its left as on its right, give or
+// take one.
+bool Centred(const std::string &screen, int columns)
+{
+    std::istringstream lines(screen);
+    std::string line;
+    while (std::getline(lines, line)) {
+        size_t corner = line.find("\xE2\x94\x8C");
+        if (corner == std::string::npos)
+            continue;
+        int left = static_cast<int>(corner);
+        line.erase(line.find_last_not_of(' ') + 1);
+        int width = 0;
+        for (size_t i = corner; i < line.size(); i++)
+            width += (static_cast<unsigned char>(line[i]) & 0xC0) != 0x80;
+        int right = columns - left - width;
+        return right >= 0 && abs(left - right) <= 1;
+    }
+    return false;
+}
+
+const char Dialog[] = "Zarquel Software Installation ";
+const char FinalBox[] = "INFORMATION";
+const char TooSmall[] = "is too small for this window";
+
+} // namespace
+
+TEST(ProgramOnTerminal, KeysGoToTheFocusedControl)
+{
+    ProgramOnTerminal terminal(100, 40);
+    ASSERT_TRUE(terminal.Started());
+    ASSERT_TRUE(terminal.WaitFor("[>OK<]")) << terminal.Screen();
+    // The focus on OK: the field shows no caret, typing does not reach it.
+    EXPECT_FALSE(terminal.CursorShown());
+    terminal.Text("x");
+    terminal.Keys("Tab");
+    ASSERT_TRUE(terminal.WaitFor("[>Cancel<]")) << terminal.Screen();
+    EXPECT_FALSE(terminal.CursorShown());
+    terminal.Keys("C-u");
+    terminal.Text("C:\\Other\\");
+    // Tab on to the field: the caret shows there, no button has the marker.
+    terminal.Keys("Tab");
+    ASSERT_TRUE(terminal.WaitFor("[ Cancel ]")) << terminal.Screen();
+    std::string screen = terminal.Screen();
+    EXPECT_EQ(Count(screen, "[>"), 0u) << screen;
+    EXPECT_NE(screen.find("[C:\\Zarquel\\ "), std::string::npos) << screen;
+    EXPECT_TRUE(terminal.CursorShown());
+    std::istringstream lines(screen);
+    std::string line;
+    for (int i = 0; i <= terminal.CursorLine() && std::getline(lines, line); i++) {
+    }
+    EXPECT_NE(line.find("[C:\\Zarquel\\"), std::string::npos) << "caret on: " << line;
+    // Back to Cancel, the control before the field in the tab order: Enter
+    // presses it, and the installer ends untouched.
+    terminal.Keys("BTab");
+    ASSERT_TRUE(terminal.WaitFor("[>Cancel<]")) << terminal.Screen();
+    terminal.Keys("Enter");
+    EXPECT_EQ(terminal.Finish(), "(status 0)");
+    EXPECT_TRUE(terminal.ModesRestored());
+    EXPECT_EQ(Listing(terminal.Prefix() + "/drive_c"), std::vector<std::string>{"WINDOWS"});
+}
+
+TEST(ProgramOnTerminal, AnAnsweredBoxLeavesOnlyTheDialog)
+{
+    ProgramOnTerminal terminal(100, 40);
+    ASSERT_TRUE(terminal.Started());
+    ASSERT_TRUE(terminal.WaitFor("[>OK<]")) << terminal.Screen();
+    // A folder on a drive that does not exist: an error box over the dialog.
+    terminal.Keys("BTab C-u");
+    terminal.Text("Q:\\Zarquel");
+    terminal.Keys("Enter");
+    ASSERT_TRUE(terminal.WaitFor(" ERROR ")) << terminal.Screen();
+    std::string screen = terminal.Screen();
+    EXPECT_EQ(Count(screen, Dialog), 1u) << screen;
+    EXPECT_EQ(Count(screen, "[>OK<]"), 1u) << screen; // the box's button
+    terminal.Keys("Enter");
+    ASSERT_TRUE(terminal.WaitUntilGone(" ERROR ")) << terminal.Screen();
+    // The dialog again, once, as it was left: the caret in the field.
+    screen = terminal.Screen();
+    EXPECT_EQ(Count(screen, Dialog), 1u) << screen;
+    EXPECT_EQ(Count(screen, "[>"), 0u) << screen;
+    EXPECT_NE(screen.find("[Q:\\Zarquel "), std::string::npos) << screen;
+    EXPECT_TRUE(terminal.CursorShown());
+    terminal.Keys("Escape");
+    EXPECT_EQ(terminal.Finish(), "(status 0)");
+    EXPECT_TRUE(terminal.ModesRestored());
+}
+
+TEST(ProgramOnTerminal, SmallTerminalsShowOnePictureOrSayTheyAreTooSmall)
+{
+    for (auto size : {std::pair<int, int>{50, 20}, std::pair<int, int>{30, 8}}) {
+        SCOPED_TRACE(std::to_string(size.first) + " x " + std::to_string(size.second));
+        ProgramOnTerminal terminal(size.first, size.second);
+        ASSERT_TRUE(terminal.Started());
+        // The dialog is 70 columns wide: too wide for both.
+        ASSERT_TRUE(terminal.WaitFor(TooSmall)) << terminal.Screen();
+        terminal.Keys("Enter");
+        // The closing box: alone on the screen, whole, or announced as too small.
+        ASSERT_TRUE(terminal.WaitFor(FinalBox)) << terminal.History();
+        std::string screen = terminal.Screen();
+        if (Count(screen, TooSmall) == 0) {
+            EXPECT_EQ(Count(screen, "\xE2\x94\x8C"), 1u) << screen; // one top left corner
+            EXPECT_EQ(Count(screen, "\xE2\x94\x98"), 1u) << screen; // one bottom right corner
+            EXPECT_EQ(Count(screen, Dialog), 0u) << screen;
+        }
+        terminal.Keys("Enter");
+        EXPECT_EQ(terminal.Finish(), "(status 0)");
+        EXPECT_TRUE(terminal.ModesRestored());
+    }
+}
+
+TEST(ProgramOnTerminal, WindowFollowsTheTerminalSize)
+{
+    ProgramOnTerminal terminal(100, 40);
+    ASSERT_TRUE(terminal.Started());
+    ASSERT_TRUE(terminal.WaitFor("[>OK<]")) << terminal.Screen();
+    EXPECT_TRUE(Centred(terminal.Screen(), 100)) << terminal.Screen();
+    // Narrower, still wide enough: drawn again, once, centred in 80 columns.
+    terminal.Resize(80, 30);
+    ASSERT_TRUE(terminal.WaitFor("\n      \xE2\x94\x8C")) << terminal.Screen();
+    std::string screen = terminal.Screen();
+    EXPECT_EQ(Count(screen, Dialog), 1u) << screen;
+    EXPECT_TRUE(Centred(screen, 80)) << screen;
+    // Too narrow: the plain lines, said so.
+    terminal.Resize(40, 30);
+    ASSERT_TRUE(terminal.WaitFor(TooSmall)) << terminal.Screen();
+    terminal.Text("cancel");
+    terminal.Keys("Enter");
+    EXPECT_EQ(terminal.Finish(), "(status 0)");
+    EXPECT_TRUE(terminal.ModesRestored());
+}
+
+TEST(ProgramOnTerminal, ATerminalWithoutTheFullScreenAnswersByLines)
+{
+    ProgramOnTerminal terminal(100, 40, "", "dumb");
+    ASSERT_TRUE(terminal.Started());
+    ASSERT_TRUE(terminal.WaitFor("cannot show the installer's windows")) << terminal.History();
+    ASSERT_TRUE(terminal.WaitFor("[>OK<]")) << terminal.History();
+    terminal.Keys("Enter");
+    ASSERT_TRUE(terminal.WaitFor(FinalBox)) << terminal.History();
+    terminal.Keys("Enter");
+    EXPECT_EQ(terminal.Finish(), "(status 0)");
+    EXPECT_TRUE(terminal.ModesRestored());
+    EXPECT_EQ(Count(terminal.History(), "cannot show"), 1u) << terminal.History();
+}
+
+// The installation's first file, large enough that the copy is still going
+// when the test acts on seeing it.
+const char LargeKit[] = "--size Zarquel32.EXE=400000000";
+
+// Accepts the default folder and waits until the large file is being copied.
+bool StartTheCopy(ProgramOnTerminal &terminal)
+{
+    if (!terminal.Started() || !terminal.WaitFor("[>OK<]"))
+        return false;
+    terminal.Keys("Enter");
+    return terminal.WaitFor("Copying Zarquel32.EXE");
+}
+
+TEST(ProgramOnTerminal, KeysTypedDuringTheCopyAnswerNoLaterBox)
+{
+    ProgramOnTerminal terminal(100, 40, LargeKit);
+    ASSERT_TRUE(StartTheCopy(terminal)) << terminal.Screen();
+    // Held still while the keys arrive, so that they are typed during the copy.
+    terminal.Signal(SIGSTOP);
+    terminal.Text("abc");
+    terminal.Keys("Enter");
+    terminal.Signal(SIGCONT);
+    ASSERT_TRUE(terminal.WaitFor("[>OK<]")) << terminal.Screen();
+    std::string screen = terminal.Screen();
+    EXPECT_NE(screen.find(FinalBox), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("abc"), std::string::npos) << screen;
+    EXPECT_EQ(screen.find("(ended)"), std::string::npos) << screen;
+    terminal.Keys("Enter");
+    EXPECT_EQ(terminal.Finish(), "(status 0)");
+    EXPECT_TRUE(terminal.ModesRestored());
+}
+
+TEST(ProgramOnTerminal, EndingSignalsGiveTheTerminalBack)
+{
+    for (int number : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(number));
+        ProgramOnTerminal terminal(100, 40);
+        ASSERT_TRUE(terminal.Started());
+        ASSERT_TRUE(terminal.WaitFor("[>OK<]")) << terminal.Screen();
+        terminal.Keys("BTab");
+        ASSERT_TRUE(terminal.WaitFor("[ OK ]")) << terminal.Screen();
+        terminal.Signal(number);
+        EXPECT_EQ(terminal.Finish(), "(status " + std::to_string(128 + number) + ")");
+        EXPECT_TRUE(terminal.ModesRestored());
+        // The picture is gone with the full screen: what the shell writes
+        // next (its note of the signal, then its own line) stands on lines of
+        // its own on the terminal as it was, and the cursor below them.
+        std::string screen = terminal.Screen();
+        EXPECT_EQ(screen.find("\xE2\x94"), std::string::npos) << screen; // no frame
+        EXPECT_NE(screen.find("\n(ended)\n"), std::string::npos) << screen;
+        EXPECT_EQ(terminal.CursorLine(), 2) << screen;
+        EXPECT_TRUE(terminal.CursorShown());
+    }
+}
+
+TEST(ProgramOnTerminal, InterruptDuringALargeCopyLeavesNoTemporaryFile)
+{
+    ProgramOnTerminal terminal(100, 40, LargeKit);
+    ASSERT_TRUE(StartTheCopy(terminal)) << terminal.Screen();
+    terminal.Keys("C-c");
+    EXPECT_EQ(terminal.Finish(), "(status 130)");
+    EXPECT_TRUE(terminal.ModesRestored());
+    // The destination exists and holds nothing: no file, no hidden temporary.
+    EXPECT_EQ(Listing(terminal.Prefix() + "/drive_c/Zarquel"), std::vector<std::string>{});
+    struct stat status;
+    EXPECT_EQ(stat((terminal.Prefix() + "/drive_c/Zarquel").c_str(), &status), 0);
+}
