@@ -1,6 +1,8 @@
 // The host's file writes (see HostFileWrite.h).
 #include "platform/host/HostFileWrite.h"
 
+#include "platform/host/EndingSignals.h"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -11,59 +13,16 @@
 namespace
 {
 
-// The signals that end the process and can be caught: a named temporary is
-// removed before they take their course.
-const int EndingSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
-const int EndingSignalCount = sizeof EndingSignals / sizeof EndingSignals[0];
-struct sigaction PreviousActions[EndingSignalCount];
-bool HandlersInstalled = false;
-
 // The named temporary that exists now, if any: set and cleared with the
 // ending signals blocked, so a handler never sees half a name.
 char PendingTemporary[HostPathRoom];
 volatile sig_atomic_t TemporaryPending = 0;
 
-void RemovePendingAndResignal(int signalNumber)
+void RemovePendingTemporary()
 {
     if (TemporaryPending)
         unlink(PendingTemporary);
     TemporaryPending = 0;
-    // The action from before (a front end restoring the terminal, or the
-    // default) follows once this handler returns.
-    for (int i = 0; i < EndingSignalCount; i++)
-        if (EndingSignals[i] == signalNumber)
-            sigaction(signalNumber, &PreviousActions[i], nullptr);
-    raise(signalNumber);
-}
-
-void InstallHandlers()
-{
-    if (HandlersInstalled)
-        return;
-    HandlersInstalled = true;
-    struct sigaction removing = {};
-    removing.sa_handler = RemovePendingAndResignal;
-    sigemptyset(&removing.sa_mask);
-    for (int i = 0; i < EndingSignalCount; i++) {
-        sigaction(EndingSignals[i], nullptr, &PreviousActions[i]);
-        // A signal that the process ignores ends nothing.
-        if (PreviousActions[i].sa_handler != SIG_IGN)
-            sigaction(EndingSignals[i], &removing, nullptr);
-    }
-}
-
-void BlockEndingSignals(sigset_t *previous)
-{
-    sigset_t blocked;
-    sigemptyset(&blocked);
-    for (int signalNumber : EndingSignals)
-        sigaddset(&blocked, signalNumber);
-    sigprocmask(SIG_BLOCK, &blocked, previous);
-}
-
-void Unblock(const sigset_t &previous)
-{
-    sigprocmask(SIG_SETMASK, &previous, nullptr);
 }
 
 // A name for a temporary in `folder`, a new one at every call; false when it
@@ -90,7 +49,7 @@ bool TemporaryName(const char *folder, char *name, size_t room)
 template <typename Create>
 int MakeNamedTemporary(const char *folder, char *name, size_t room, Create create)
 {
-    InstallHandlers();
+    OnEndingSignal(RemovePendingTemporary);
     for (int attempt = 0; attempt < 100; attempt++) {
         if (!TemporaryName(folder, name, room))
             return errno;
@@ -101,7 +60,7 @@ int MakeNamedTemporary(const char *folder, char *name, size_t room, Create creat
             memcpy(PendingTemporary, name, strlen(name) + 1);
             TemporaryPending = 1;
         }
-        Unblock(previous);
+        UnblockEndingSignals(previous);
         if (result != EEXIST)
             return result;
     }
@@ -118,7 +77,7 @@ int PutNamedTemporary(const char *temporary, const char *target)
     if (target == nullptr || result != 0)
         unlink(temporary);
     TemporaryPending = 0;
-    Unblock(previous);
+    UnblockEndingSignals(previous);
     return target == nullptr ? 0 : result;
 }
 
@@ -159,7 +118,7 @@ int LinkUnnamed(const HostFileWrite &file, const char *target)
         });
     if (result == 0)
         result = PutNamedTemporary(temporary, target);
-    Unblock(previous);
+    UnblockEndingSignals(previous);
     return result;
 }
 #endif

@@ -2,6 +2,7 @@
 #define NCURSES_WIDECHAR 1
 #include "platform/host/ui/Screen.h"
 
+#include "platform/host/EndingSignals.h"
 #include "platform/host/ui/AnsiText.h"
 #include "platform/posix/Codepage.h"
 
@@ -44,38 +45,13 @@ char RestoreSequence[RestoreRoom];
 size_t RestoreLength = 0;
 volatile sig_atomic_t RestoreNeeded = 0;
 
-const int EndingSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT};
-const int EndingSignalCount = sizeof EndingSignals / sizeof EndingSignals[0];
-struct sigaction PreviousActions[EndingSignalCount];
-bool HandlersInstalled = false;
-
-void RestoreAndResignal(int signalNumber)
+void RestoreTerminal()
 {
     if (RestoreNeeded) {
         tcsetattr(InputFd, TCSANOW, &SavedModes);
         ssize_t written = write(OutputFd, RestoreSequence, RestoreLength);
         (void)written;
         RestoreNeeded = 0;
-    }
-    for (int i = 0; i < EndingSignalCount; i++)
-        if (EndingSignals[i] == signalNumber)
-            sigaction(signalNumber, &PreviousActions[i], nullptr);
-    raise(signalNumber);
-}
-
-// Installed before ncurses starts, so that it installs none of its own for these.
-void InstallHandlers()
-{
-    if (HandlersInstalled)
-        return;
-    HandlersInstalled = true;
-    struct sigaction restoring = {};
-    restoring.sa_handler = RestoreAndResignal;
-    sigemptyset(&restoring.sa_mask);
-    for (int i = 0; i < EndingSignalCount; i++) {
-        sigaction(EndingSignals[i], nullptr, &PreviousActions[i]);
-        if (PreviousActions[i].sa_handler != SIG_IGN)
-            sigaction(EndingSignals[i], &restoring, nullptr);
     }
 }
 
@@ -235,7 +211,8 @@ bool ScreenStart(FILE *input, FILE *output)
     if (tcgetattr(InputFd, &SavedModes) != 0)
         return false;
     ChooseUtf8Locale();
-    InstallHandlers();
+    // Before ncurses starts, so that it installs no handlers of its own for these.
+    OnEndingSignal(RestoreTerminal);
     Output = output;
     Terminal = newterm(nullptr, output, input);
     if (Terminal == nullptr)
