@@ -1,7 +1,7 @@
 // The kernel services of the host platform: the module, the Windows directory,
 // the last-error value, folders, file copies, the presence probe and the ANSI
 // code page.
-#include "platform/WinApi.h"
+#include "platform/WinApiExtras.h"
 
 #include "platform/host/HostFileWrite.h"
 #include "platform/host/HostModule.h"

@@ -1,7 +1,7 @@
 // The host program's entry: remembers how it was started, so that its module
 // file name is the path the user ran, and calls WinMain as Windows' start-up
 // code does, with the command-line text after the program name.
-#include "platform/WinApi.h"
+#include "platform/WinApiExtras.h"
 
 #include "platform/host/HostModule.h"
 

@@ -3,7 +3,7 @@
 // to case, component by component, on a case-sensitive file system.
 #pragma once
 
-#include "platform/WinApi.h"
+#include "platform/WinApiExtras.h"
 #include "platform/host/HostPrefix.h"
 
 #include <sys/stat.h>

@@ -3,7 +3,7 @@
 // description and working folder strings.
 #pragma once
 
-#include "platform/WinApi.h"
+#include "platform/WinApiExtras.h"
 
 #include <stddef.h>
 #include <stdint.h>

@@ -1,7 +1,7 @@
 // The component services and the shell's link object: CoInitialize,
 // CoCreateInstance for CLSID_ShellLink, and an object with IShellLinkA and
 // IPersistFile whose Save writes a shell link file.
-#include "platform/WinApi.h"
+#include "platform/WinApiExtras.h"
 
 #include "platform/host/HostFileWrite.h"
 #include "platform/host/HostPaths.h"

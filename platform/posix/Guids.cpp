@@ -1,5 +1,5 @@
 // The identifiers of the component interfaces that the installer uses.
-#include "platform/WinApi.h"
+#include "platform/WinApiExtras.h"
 
 const IID IID_IUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 const IID IID_IPersist = {0x0000010C, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};

@@ -1,5 +1,6 @@
 // Off Windows: our own declarations of the Windows types, constants and
-// operations that the installer uses, with the widths and values that Windows
+// operations that the installer's own code uses (the host platform, the runner
+// and the tests find the rest in PlatformExtras.h), with the widths and values that Windows
 // gives them, so that the installer's code compiles unchanged. Their
 // implementations are chosen at link time: the host platform (platform/host)
 // or the recording test double (tests/double).
@@ -74,111 +75,41 @@ inline WPARAM MAKEWPARAM(WORD low, WORD high)
 }
 
 // Messages
-#define WM_DESTROY 0x0002
-#define WM_SETTEXT 0x000C
-#define WM_GETTEXT 0x000D
-#define WM_GETTEXTLENGTH 0x000E
 #define WM_CLOSE 0x0010
 #define WM_INITDIALOG 0x0110
 #define WM_COMMAND 0x0111
 #define EM_LIMITTEXT 0x00C5
-#define BM_CLICK 0x00F5
-#define BN_CLICKED 0
-
-// Window, dialog and control styles
-#define WS_POPUP 0x80000000L
-#define WS_CHILD 0x40000000L
-#define WS_VISIBLE 0x10000000L
-#define WS_CAPTION 0x00C00000L
-#define WS_BORDER 0x00800000L
-#define WS_DLGFRAME 0x00400000L
-#define WS_SYSMENU 0x00080000L
-#define WS_GROUP 0x00020000L
-#define WS_TABSTOP 0x00010000L
-#define DS_SETFONT 0x40L
-#define DS_MODALFRAME 0x80L
-#define SS_LEFT 0x0L
-#define ES_LEFT 0x0L
-#define ES_AUTOHSCROLL 0x80L
-#define BS_PUSHBUTTON 0x0L
-#define BS_DEFPUSHBUTTON 0x1L
-#define BS_TYPEMASK 0xFL
-#define BS_CENTER 0x300L
 
 // Message boxes
 #define MB_OK 0x0L
 #define MB_OKCANCEL 0x1L
 #define MB_ABORTRETRYIGNORE 0x2L
-#define MB_YESNOCANCEL 0x3L
-#define MB_YESNO 0x4L
 #define MB_RETRYCANCEL 0x5L
-#define MB_CANCELTRYCONTINUE 0x6L
 #define MB_ICONERROR 0x10L
-#define MB_ICONHAND MB_ICONERROR
 #define MB_ICONQUESTION 0x20L
 #define MB_ICONWARNING 0x30L
-#define MB_ICONEXCLAMATION MB_ICONWARNING
 #define MB_ICONINFORMATION 0x40L
-#define MB_ICONASTERISK MB_ICONINFORMATION
 #define MB_DEFBUTTON1 0x0L
 #define MB_DEFBUTTON2 0x100L
-#define MB_DEFBUTTON3 0x200L
 #define MB_SYSTEMMODAL 0x1000L
-#define MB_TYPEMASK 0xFL
-#define MB_ICONMASK 0xF0L
-#define MB_DEFMASK 0xF00L
 
 #define IDOK 1
 #define IDCANCEL 2
-#define IDABORT 3
-#define IDRETRY 4
-#define IDIGNORE 5
-#define IDYES 6
-#define IDNO 7
-#define IDTRYAGAIN 10
-#define IDCONTINUE 11
 
 #define SW_SHOWDEFAULT 10
 
 // Last-error codes
 #define ERROR_SUCCESS 0L
-#define ERROR_FILE_NOT_FOUND 2L
 #define ERROR_PATH_NOT_FOUND 3L
-#define ERROR_ACCESS_DENIED 5L
-#define ERROR_INVALID_HANDLE 6L
-#define ERROR_NOT_ENOUGH_MEMORY 8L
-#define ERROR_INVALID_DATA 13L
-#define ERROR_NOT_READY 21L
-#define ERROR_SHARING_VIOLATION 32L
-#define ERROR_HANDLE_DISK_FULL 39L
-#define ERROR_FILE_EXISTS 80L
-#define ERROR_INVALID_PARAMETER 87L
-#define ERROR_DISK_FULL 112L
-#define ERROR_INSUFFICIENT_BUFFER 122L
-#define ERROR_INVALID_NAME 123L
-#define ERROR_DIR_NOT_EMPTY 145L
 #define ERROR_ALREADY_EXISTS 183L
 #define ERROR_FILENAME_EXCED_RANGE 206L
-#define ERROR_DIRECTORY 267L
-#define ERROR_INVALID_WINDOW_HANDLE 1400L
-#define ERROR_CANNOT_FIND_WND_CLASS 1407L
-#define ERROR_CONTROL_ID_NOT_FOUND 1421L
-#define ERROR_INVALID_MSGBOX_STYLE 1438L
-#define ERROR_RESOURCE_DATA_NOT_FOUND 1812L
-#define ERROR_RESOURCE_TYPE_NOT_FOUND 1813L
-#define ERROR_RESOURCE_NAME_NOT_FOUND 1814L
 
 // Component-service statuses: negative is failure.
 #define S_OK ((HRESULT)0)
 #define S_FALSE ((HRESULT)1)
-#define E_NOTIMPL ((HRESULT)0x80004001L)
 #define E_NOINTERFACE ((HRESULT)0x80004002L)
 #define E_POINTER ((HRESULT)0x80004003L)
 #define E_FAIL ((HRESULT)0x80004005L)
-#define E_OUTOFMEMORY ((HRESULT)0x8007000EL)
-#define E_INVALIDARG ((HRESULT)0x80070057L)
-#define CO_E_NOTINITIALIZED ((HRESULT)0x800401F0L)
-#define REGDB_E_CLASSNOTREG ((HRESULT)0x80040154L)
 #define SUCCEEDED(hr) (((HRESULT)(hr)) >= 0)
 #define FAILED(hr) (((HRESULT)(hr)) < 0)
 
@@ -216,8 +147,6 @@ inline bool operator!=(const GUID &a, const GUID &b)
 {
     return !(a == b);
 }
-#define IsEqualGUID(a, b) ((a) == (b))
-#define IsEqualIID(a, b) ((a) == (b))
 
 extern const IID IID_IUnknown;
 extern const IID IID_IPersist;
@@ -317,29 +246,3 @@ HRESULT WINAPI CoCreateInstance(REFCLSID classId, LPUNKNOWN outer, DWORD context
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int showCommand);
 
 } // extern "C"
-
-// ---------------------------------------------------------------------------
-// Further Windows values and operations that the host platform (platform/host)
-// implements or reports, beyond what the installer itself calls.
-
-#define MAX_PATH 260
-#define INFOTIPSIZE 1024
-#define SW_SHOWNORMAL 1
-
-#define ERROR_TOO_MANY_OPEN_FILES 4L
-#define ERROR_NOT_SAME_DEVICE 17L
-#define ERROR_WRITE_PROTECT 19L
-#define ERROR_GEN_FAILURE 31L
-#define ERROR_BAD_NETPATH 53L
-#define ERROR_MOD_NOT_FOUND 126L
-#define ERROR_INVALID_FLAGS 1004L
-#define ERROR_IO_DEVICE 1117L
-#define ERROR_CANT_RESOLVE_FILENAME 1921L
-
-#define E_ACCESSDENIED ((HRESULT)0x80070005L)
-#define CLASS_E_NOAGGREGATION ((HRESULT)0x80040110L)
-
-#define MB_PRECOMPOSED 0x1
-#define MB_ERR_INVALID_CHARS 0x8
-
-extern "C" void WINAPI CoUninitialize();

@@ -4,7 +4,7 @@
 // object with the arguments copied from emulated memory.
 #pragma once
 
-#include "platform/WinApi.h"
+#include "platform/WinApiExtras.h"
 #include "platform/runner/Emulator.h"
 
 namespace Runner

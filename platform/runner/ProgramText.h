@@ -3,7 +3,7 @@
 // 0x10000, where a name is expected) stays that value.
 #pragma once
 
-#include "platform/WinApi.h"
+#include "platform/WinApiExtras.h"
 #include "platform/runner/Emulator.h"
 
 namespace Runner

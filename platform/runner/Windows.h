@@ -5,7 +5,7 @@
 // emulator; message parameters that point to texts are copied each way.
 #pragma once
 
-#include "platform/WinApi.h"
+#include "platform/WinApiExtras.h"
 #include "platform/runner/Emulator.h"
 
 namespace Runner

@@ -14,7 +14,7 @@
 // One line is printed per check, "ok   " or "FAIL " with the topic and the
 // check, then "N passed, N failed"; the exit status is 1 when a check failed.
 // The lines of two platforms are compared by tests/contract/compare-runs.
-#include "platform/WinApi.h"
+#include "platform/WinApiExtras.h"
 #include "ResourceIds.h"
 #include "tests/contract/Wine.h"
 

@@ -3,7 +3,7 @@
 // and answers with the results a scenario scripts.
 #pragma once
 
-#include "platform/WinApi.h"
+#include "platform/WinApiExtras.h"
 
 #include <deque>
 #include <map>

@@ -3,7 +3,7 @@
 // --wrap for GetWindowsDirectoryA, so that the installer's call lands here;
 // $ZARQUEL_FAULT_WINDOWS_DIRECTORY names the directory (ASCII), and without
 // it the platform's own answer stands.
-#include "platform/WinApi.h"
+#include "platform/WinApiExtras.h"
 
 #include <stdlib.h>
 #include <string.h>

@@ -2,7 +2,7 @@
 // removed afterwards; the current folder is restored.
 #pragma once
 
-#include "platform/WinApi.h"
+#include "platform/WinApiExtras.h"
 #include "platform/host/HostModule.h"
 #include "platform/host/HostPrefix.h"
 

@@ -5,7 +5,7 @@
 
 #include "Json.h"
 
-#include "platform/WinApi.h"
+#include "platform/WinApiExtras.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 // 3 for a missing parent or drive.
 #include "StandIns.h"
 
-#include "platform/WinApi.h"
+#include "platform/WinApiExtras.h"
 
 #include <set>
 #include <string.h>

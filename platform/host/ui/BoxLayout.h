@@ -7,7 +7,7 @@
 // around it by whoever shows it.
 #pragma once
 
-#include "platform/WinApi.h"
+#include "platform/WinApiExtras.h"
 
 #include <stddef.h>
 

@@ -5,7 +5,7 @@
 // program it runs, as Windows does.
 #pragma once
 
-#include "platform/WinApi.h"
+#include "platform/WinApiExtras.h"
 
 #include <stddef.h>
 

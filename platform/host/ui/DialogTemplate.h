@@ -4,7 +4,7 @@
 // hand: malformed input makes a lookup or a parse fail, never read past its end.
 #pragma once
 
-#include "platform/WinApi.h"
+#include "platform/WinApiExtras.h"
 
 namespace HostUi
 {

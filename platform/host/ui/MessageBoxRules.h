@@ -4,7 +4,7 @@
 // take them from here.
 #pragma once
 
-#include "platform/WinApi.h"
+#include "platform/WinApiExtras.h"
 
 namespace HostUi
 {

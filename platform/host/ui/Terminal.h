@@ -6,7 +6,7 @@
 // read as lines (AnswerLines.h, docs/terminal.md).
 #pragma once
 
-#include "platform/WinApi.h"
+#include "platform/WinApiExtras.h"
 
 #include <stdio.h>
 

@@ -2,7 +2,7 @@
 // sees or causes (docs/trace.md). Texts are written in UTF-8.
 #pragma once
 
-#include "platform/WinApi.h"
+#include "platform/WinApiExtras.h"
 
 // Writes the trace to `path` from now on (truncating it); null ends tracing.
 // Without a call the trace follows ZARQUEL_TRACE, read at the first event.

@@ -4,7 +4,7 @@
 // generation, so the handle of a destroyed window never names a later one.
 #pragma once
 
-#include "platform/WinApi.h"
+#include "platform/WinApiExtras.h"
 #include "platform/host/ui/DialogTemplate.h"
 
 namespace HostUi
