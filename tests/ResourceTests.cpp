@@ -1,5 +1,7 @@
 // Reads the compiled resource file, as the resource compiler wrote it, and
 // checks both dialog templates field by field.
+#include "platform/WinApiExtras.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -13,12 +15,7 @@ using testing::ElementsAre;
 namespace
 {
 
-// Style bits, with the values Windows gives them.
-const uint32_t Popup = 0x80000000, Child = 0x40000000, Visible = 0x10000000, Caption = 0x00C00000,
-               Border = 0x00800000, SysMenu = 0x00080000, Group = 0x00020000, TabStop = 0x00010000,
-               SetFont = 0x40;
-const uint32_t PushButton = 0x0, Center = 0x300, LeftText = 0x0, LeftEdit = 0x0;
-const uint16_t DialogType = 5;
+const uint16_t DialogType = 5; // RT_DIALOG
 
 // A name or an ordinal, as resources and templates store them; ordinals print as "#N".
 struct Reader {
@@ -91,7 +88,7 @@ Template Parse(const std::vector<uint8_t> &bytes, size_t at, size_t size)
     dialog.menu = reader.NameOrOrdinal();
     dialog.windowClass = reader.NameOrOrdinal();
     dialog.caption = reader.Text();
-    if (dialog.style & SetFont) {
+    if (dialog.style & DS_SETFONT) {
         dialog.pointSize = reader.Word();
         dialog.face = reader.Text();
     }
@@ -191,7 +188,7 @@ TEST(DialogResources, SetupBoxTemplate)
     const Template *dialog = Find(templates, "SETUPBOX");
     ASSERT_NE(dialog, nullptr);
 
-    EXPECT_EQ(dialog->style, Popup | Visible | Caption | SysMenu | SetFont);
+    EXPECT_EQ(dialog->style, WS_POPUP | WS_VISIBLE | WS_CAPTION | WS_SYSMENU | DS_SETFONT);
     EXPECT_EQ(dialog->x, 0);
     EXPECT_EQ(dialog->y, 0);
     EXPECT_EQ(dialog->width, 186);
@@ -207,16 +204,17 @@ TEST(DialogResources, SetupBoxTemplate)
         controls,
         ElementsAre(
             Expect(0, "#130", "The Zarquel files will be installed in the following folder:",
-                   Child | Visible | LeftText, 4, 6, 178, 10),
-            Expect(101, "#129", "C:\\Zarquel", Child | Visible | Border | TabStop | LeftEdit, 4, 18,
-                   178, 12),
+                   WS_CHILD | WS_VISIBLE | SS_LEFT, 4, 6, 178, 10),
+            Expect(101, "#129", "C:\\Zarquel",
+                   WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_LEFT, 4, 18, 178, 12),
             Expect(0, "#130", "Start Menu shortcuts will be installed in the following folder:",
-                   Child | Visible | LeftText, 4, 40, 178, 10),
-            Expect(102, "#130", "C:\\Windows\\Start Menu\\Programs", Child | Visible | LeftText, 4,
-                   52, 178, 8),
-            Expect(1, "#128", "OK", Child | Visible | TabStop | PushButton | Center, 38, 70, 50,
-                   14),
-            Expect(2, "#128", "Cancel", Child | Visible | TabStop | PushButton | Center, 96, 70, 50,
+                   WS_CHILD | WS_VISIBLE | SS_LEFT, 4, 40, 178, 10),
+            Expect(102, "#130", "C:\\Windows\\Start Menu\\Programs",
+                   WS_CHILD | WS_VISIBLE | SS_LEFT, 4, 52, 178, 8),
+            Expect(1, "#128", "OK", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | BS_CENTER,
+                   38, 70, 50, 14),
+            Expect(2, "#128", "Cancel",
+                   WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON | BS_CENTER, 96, 70, 50,
                    14)));
 }
 
@@ -227,7 +225,7 @@ TEST(DialogResources, ShowBoxTemplate)
     ASSERT_NE(dialog, nullptr);
 
     // No font of its own and no window menu: the default dialog font, no close box.
-    EXPECT_EQ(dialog->style, Popup | Visible | Caption);
+    EXPECT_EQ(dialog->style, WS_POPUP | WS_VISIBLE | WS_CAPTION);
     EXPECT_EQ(dialog->x, 2);
     EXPECT_EQ(dialog->y, 12);
     EXPECT_EQ(dialog->width, 160);
@@ -235,5 +233,5 @@ TEST(DialogResources, ShowBoxTemplate)
     EXPECT_EQ(dialog->caption, "Zarquel Software Installation Status");
     ASSERT_EQ(dialog->controls.size(), 1u);
     EXPECT_EQ(Describe(dialog->controls[0]),
-              Expect(201, "#130", " ", Child | Visible | Group | LeftText, 4, 1, 172, 10));
+              Expect(201, "#130", " ", WS_CHILD | WS_VISIBLE | WS_GROUP | SS_LEFT, 4, 1, 172, 10));
 }

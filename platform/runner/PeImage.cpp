@@ -1,5 +1,6 @@
 #include "platform/runner/PeImage.h"
 
+#include "platform/WinApiExtras.h"
 #include "platform/posix/Codepage.h"
 #include "platform/runner/Imports.h"
 
@@ -16,19 +17,6 @@ namespace Runner
 namespace
 {
 
-const uint16_t MachineI386 = 0x014C;
-const uint16_t OptionalMagicPe32 = 0x10B;
-const uint16_t SubsystemWindowsGui = 2;
-const uint16_t CharacteristicRelocsStripped = 0x0001;
-const uint16_t CharacteristicExecutable = 0x0002;
-const uint16_t CharacteristicDll = 0x2000;
-const uint32_t SectionExecutable = 0x20000000;
-const uint32_t SectionWritable = 0x80000000;
-const int DirectoryImport = 1;
-const int DirectoryResource = 2;
-const int DirectoryRelocation = 5;
-const uint16_t RelocationAbsolute = 0;
-const uint16_t RelocationHighLow = 3;
 const uint16_t ResourceManifest = 24;
 const uint32_t PageSize = 0x1000;
 // Larger files are not programs of this kind.
@@ -122,17 +110,17 @@ bool ReadHeaders(const uint8_t *file, size_t size, Headers *h, char *error, size
     h->sectionCount = Get16(coff + 2);
     uint16_t optionalSize = Get16(coff + 16);
     h->characteristics = Get16(coff + 18);
-    if (h->machine != MachineI386)
+    if (h->machine != IMAGE_FILE_MACHINE_I386)
         return Refuse(error, room, "the program is for machine 0x%04x, not i386 (0x014c)",
                       h->machine);
     const uint8_t *optional = coff + 20;
     size_t optionalAt = pe + 24;
     if (optionalSize < 96 || optionalAt + optionalSize > size)
         return Refuse(error, room, "the optional header is cut short");
-    if (Get16(optional) != OptionalMagicPe32)
+    if (Get16(optional) != IMAGE_NT_OPTIONAL_HDR32_MAGIC)
         return Refuse(error, room, "not PE32 (optional header magic 0x%03x)", Get16(optional));
-    if (!(h->characteristics & CharacteristicExecutable) ||
-        (h->characteristics & CharacteristicDll))
+    if (!(h->characteristics & IMAGE_FILE_EXECUTABLE_IMAGE) ||
+        (h->characteristics & IMAGE_FILE_DLL))
         return Refuse(error, room, "not an executable program (characteristics 0x%04x)",
                       h->characteristics);
     h->entry = Get32(optional + 16);
@@ -144,7 +132,7 @@ bool ReadHeaders(const uint8_t *file, size_t size, Headers *h, char *error, size
     h->stackReserve = Get32(optional + 72);
     h->directoryCount = Get32(optional + 92);
     h->directories = optional + 96;
-    if (h->subsystem != SubsystemWindowsGui)
+    if (h->subsystem != IMAGE_SUBSYSTEM_WINDOWS_GUI)
         return Refuse(error, room, "the program is for subsystem %u, not the Windows GUI (2)",
                       h->subsystem);
     if (h->directoryCount > (optionalSize - 96u) / 8)
@@ -189,7 +177,7 @@ bool BuildImage(const uint8_t *file, size_t size, const Headers &h, LoadedImage 
             return Refuse(error, room, "section %.8s lies outside the image or the file",
                           reinterpret_cast<const char *>(s));
         memcpy(ImageBytes + rva, file + rawAt, copied);
-        if (Get32(s + 36) & SectionExecutable) {
+        if (Get32(s + 36) & IMAGE_SCN_MEM_EXECUTE) {
             Address begin = rva, end = rva + span;
             if (image->codeEnd == 0 || begin < image->codeBegin)
                 image->codeBegin = begin;
@@ -204,8 +192,8 @@ bool BuildImage(const uint8_t *file, size_t size, const Headers &h, LoadedImage 
 bool Relocate(const Headers &h, Address base, char *error, size_t room)
 {
     uint32_t rva, size;
-    Directory(h, DirectoryRelocation, &rva, &size);
-    if ((h.characteristics & CharacteristicRelocsStripped) || size == 0)
+    Directory(h, IMAGE_DIRECTORY_ENTRY_BASERELOC, &rva, &size);
+    if ((h.characteristics & IMAGE_FILE_RELOCS_STRIPPED) || size == 0)
         return Refuse(error, room, "the image cannot stay at 0x%08x and has no relocations",
                       h.base);
     if (!InImage(rva, size))
@@ -219,9 +207,9 @@ bool Relocate(const Headers &h, Address base, char *error, size_t room)
             uint16_t value = Get16(ImageBytes + rva + at + entry);
             uint16_t kind = value >> 12;
             uint32_t target = page + (value & 0xFFF);
-            if (kind == RelocationAbsolute)
+            if (kind == IMAGE_REL_BASED_ABSOLUTE)
                 continue;
-            if (kind != RelocationHighLow || !InImage(target, 4))
+            if (kind != IMAGE_REL_BASED_HIGHLOW || !InImage(target, 4))
                 return Refuse(error, room, "relocation type %u at 0x%08x is not one for i386", kind,
                               target);
             Put32(ImageBytes + target, Get32(ImageBytes + target) + delta);
@@ -235,7 +223,7 @@ bool Relocate(const Headers &h, Address base, char *error, size_t room)
 bool BindImports(const Headers &h, char *error, size_t room)
 {
     uint32_t rva, size;
-    Directory(h, DirectoryImport, &rva, &size);
+    Directory(h, IMAGE_DIRECTORY_ENTRY_IMPORT, &rva, &size);
     if (size == 0)
         return true;
     char missing[1024] = "";
@@ -303,7 +291,7 @@ bool MapImage(const Headers &h, Address base, LoadedImage *image, char *error, s
             return Refuse(error, room, "section %.8s does not start on a page",
                           reinterpret_cast<const char *>(s));
         if (span > 0)
-            Protect(base + rva, span, flags & SectionWritable, flags & SectionExecutable);
+            Protect(base + rva, span, flags & IMAGE_SCN_MEM_WRITE, flags & IMAGE_SCN_MEM_EXECUTE);
     }
     image->base = base;
     image->size = ImageSize;
@@ -460,7 +448,7 @@ bool PlaceImage(const uint8_t *file, size_t size, LoadedImage *image, char *erro
     }
     if (!BindImports(h, error, errorRoom) || !MapImage(h, base, image, error, errorRoom))
         return false;
-    Directory(h, DirectoryResource, &ResourceRva, &ResourceSize);
+    Directory(h, IMAGE_DIRECTORY_ENTRY_RESOURCE, &ResourceRva, &ResourceSize);
     if (!InImage(ResourceRva, ResourceSize))
         ResourceRva = ResourceSize = 0;
     return true;

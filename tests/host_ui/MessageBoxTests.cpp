@@ -11,8 +11,6 @@ class MessageBoxTest : public HostUiSession
 {
 };
 
-const UINT ErrorInvalidMessageBoxStyle = 1438;
-
 } // namespace
 
 TEST_F(MessageBoxTest, AnswersByTheButtonNamed)
@@ -124,5 +122,5 @@ TEST_F(MessageBoxTest, WrapsLongLinesAndRefusesUnknownStyles)
 
     SetLastError(0);
     EXPECT_EQ(MessageBoxA(nullptr, "Text", "CAPTION", 7), 0);
-    EXPECT_EQ(GetLastError(), ErrorInvalidMessageBoxStyle);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_MSGBOX_STYLE);
 }

@@ -47,9 +47,6 @@ INT_PTR CALLBACK RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM 
     return FALSE;
 }
 
-const UINT WmDestroy = 0x0002;
-const DWORD ErrorControlIdNotFound = 1421;
-
 class WindowTest : public HostUiSession
 {
   protected:
@@ -159,7 +156,7 @@ TEST_F(WindowTest, AMissingControlIdFindsNothing)
     HWND dialog = Open("SetupBox");
     SetLastError(0);
     EXPECT_EQ(GetDlgItem(dialog, 999), nullptr);
-    EXPECT_EQ(GetLastError(), ErrorControlIdNotFound);
+    EXPECT_EQ(GetLastError(), ERROR_CONTROL_ID_NOT_FOUND);
     char text[8] = "kept";
     EXPECT_EQ(GetDlgItemTextA(dialog, 999, text, sizeof text), 0u);
     EXPECT_STREQ(text, "");
@@ -177,7 +174,7 @@ TEST_F(WindowTest, DeadAndNullHandlesAreRefusedWithoutEffect)
     RECT before;
     ASSERT_TRUE(GetWindowRect(dialog, &before));
     ASSERT_TRUE(DestroyWindow(dialog));
-    EXPECT_THAT(Messages, ElementsAre(Delivered{WmDestroy, 0, 0}));
+    EXPECT_THAT(Messages, ElementsAre(Delivered{WM_DESTROY, 0, 0}));
     Messages.clear();
     size_t eventsBefore = TraceEvents().size();
 
@@ -271,7 +268,7 @@ TEST_F(WindowTest, AnUnhandledCloseRequestIsTheCancelCommand)
     HandleClose = true;
     dialog = Open("ShowBox");
     SendMessageA(dialog, WM_CLOSE, 0, 0);
-    EXPECT_THAT(Messages, ElementsAre(Delivered{WM_CLOSE, 0, 0}, Delivered{WmDestroy, 0, 0}));
+    EXPECT_THAT(Messages, ElementsAre(Delivered{WM_CLOSE, 0, 0}, Delivered{WM_DESTROY, 0, 0}));
     EXPECT_FALSE(IsWindow(dialog));
 }
 
