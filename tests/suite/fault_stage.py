@@ -194,8 +194,7 @@ class HostStage(Stage):
         self.installer = installer
         self.windows_directory_installer = windows_directory_installer
         self.machine = machines.HostPrefix(os.path.join(self.folder, "prefix"))
-        os.makedirs(self.machine.drive_c("WINDOWS", "Start Menu"))
-        os.symlink("../drive_c", os.path.join(self.machine.path, "dosdevices", "c:"))
+        self.machine.lay_out_for_user()
         self.machine.map_drive("d", self.media)
         self.windows_directory = None
 

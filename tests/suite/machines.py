@@ -138,6 +138,13 @@ class HostPrefix(Prefix):
         super().__init__(path)
         os.makedirs(os.path.join(path, "dosdevices"))
 
+    def lay_out_for_user(self):
+        """C:\\WINDOWS\\Start Menu without its Programs folder and drive C:
+        alone, made before the first run: the fault cases make the Programs
+        folder when a case has one, and give the prefix to the user."""
+        os.makedirs(self.drive_c("WINDOWS", "Start Menu"))
+        os.symlink("../drive_c", os.path.join(self.path, "dosdevices", "c:"))
+
     def set_up(self, programs=True):
         windows = self.drive_c("WINDOWS")
         os.makedirs(os.path.join(windows, "Start Menu", "Programs") if programs else windows,
