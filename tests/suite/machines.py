@@ -177,27 +177,43 @@ def end_wine(env, wrap=None, timeout=20):
 
 
 def make_template(path):
-    """A fresh Wine prefix made by wineboot, shut down and marked as ready."""
+    """A fresh Wine prefix made by wineboot, shut down and marked as ready.
+    When it cannot be made, what each step said is shown."""
     if os.path.lexists(path):
         shutil.rmtree(path)
     os.makedirs(os.path.dirname(path), exist_ok=True)
     display = Display()
     env = dict(os.environ, **wine_environment(path, display.name))
     env.pop("WINEARCH", None)
+    said = []
+
+    def step(args, timeout):
+        try:
+            result = subprocess.run(args, env=env, stdout=subprocess.PIPE,
+                                    stderr=subprocess.STDOUT, timeout=timeout)
+        except subprocess.TimeoutExpired as error:
+            said.append(f"{' '.join(args)}: stopped after {timeout} s\n"
+                        f"{(error.output or b'').decode(errors='replace')}")
+            raise
+        said.append(f"{' '.join(args)}: status {result.returncode}\n"
+                    f"{result.stdout.decode(errors='replace')}")
+        return result.returncode
+
     try:
         started = time.monotonic()
-        result = subprocess.run([WINE, "wineboot", "-i"], env=env, stdout=subprocess.PIPE,
-                                stderr=subprocess.STDOUT, timeout=300)
+        booted = step([WINE, "wineboot", "-i"], 300)
         # There is no window manager on the private display: Wine draws the
         # captions and frames itself, as Windows does.
-        subprocess.run([WINE, "reg", "add", "HKCU\\Software\\Wine\\X11 Driver", "/v", "Managed",
-                        "/d", "N", "/f"], env=env, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL, timeout=120)
-        subprocess.run([WINESERVER, "-w"], env=env, timeout=120)
-        if result.returncode != 0 or not os.path.isdir(os.path.join(path, "drive_c", "windows")):
-            print(result.stdout.decode(errors="replace"), flush=True)
+        unmanaged = step([WINE, "reg", "add", "HKCU\\Software\\Wine\\X11 Driver", "/v", "Managed",
+                          "/d", "N", "/f"], 120)
+        step([WINESERVER, "-w"], 120)
+        if booted != 0 or unmanaged != 0 or not os.path.isdir(os.path.join(path, "drive_c",
+                                                                           "windows")):
             raise RuntimeError("wineboot failed")
         log(f"template prefix made in {time.monotonic() - started:.1f} s: {path}")
+    except Exception:
+        log("".join(said))
+        raise
     finally:
         end_wine(env)
         display.close()
