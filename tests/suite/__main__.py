@@ -1,0 +1,94 @@
+"""The end-to-end and fault tests (run through tests/suite/run).
+
+    run prepare  --work DIR                        make the template Wine prefix in DIR/template
+    run contract --work DIR --build WIN64          run the platform contract program under Wine
+    run user                                       make the fault suite's ordinary user
+    run list e2e | list faults SIDE                name the scenarios or a side's fault cases
+    run e2e NAME --work DIR --build WIN64 [--host EXE] [--runner WIN32RUN --i686 EXE]
+    run faults SIDE NAME --work DIR [program options: --host, --windows-directory-installer,
+                                     --runner, --i686, --build, --template]
+
+`e2e` and `faults` run one test through pytest (test_e2e.py, test_faults.py);
+`python3 -m pytest -c tests/suite/pytest.ini tests/suite -k ...` selects any
+others. WIN64 is the x86_64 Windows build folder; DIR a work folder under
+build/, where every test leaves its machine, kit, transcripts and logs.
+"""
+
+import argparse
+import os
+import signal
+import sys
+
+import pytest
+
+from suite import cases, machines
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def run_contract(work, build):
+    program = os.path.join(build, "tests", "contract", "PlatformContract.exe")
+    folder = machines.fresh_folder(os.path.join(work, "contract"))
+    machine = machines.WineMachine(os.path.join(work, "template"), folder)
+    try:
+        os.makedirs(machine.drive_c("contract"))
+        log_path = os.path.join(folder, "contract.log")
+        process = machine.start(program, ["C:\\contract\\"], log_path)
+        try:
+            status = process.wait(120)
+        except Exception:
+            os.killpg(process.pid, signal.SIGKILL)
+            process.wait()
+            status = None
+    finally:
+        machine.close()
+    with open(log_path, errors="replace") as f:
+        sys.stdout.write(f.read())
+    if status is None:
+        machines.log("the contract program did not finish in time")
+    return status == 0
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(prog="tests/suite/run", description=__doc__,
+                                     formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("command", choices=("prepare", "contract", "user", "list", "e2e",
+                                            "faults"))
+    parser.add_argument("names", nargs="*")
+    parser.add_argument("--work", help="work folder under build/")
+    parser.add_argument("--build", help="the x86_64 Windows build folder")
+    args, rest = parser.parse_known_args(argv)
+
+    if args.command == "list":
+        suite, side = (args.names + [None, None])[:2]
+        if suite not in cases.MODULES:
+            parser.error("list e2e, or list faults SIDE")
+        print("\n".join(cases.names(suite, side)))
+        return 0
+    if args.command == "user":
+        uid, gid = machines.ensure_user()
+        print(f"user {machines.USER}: uid {uid}, gid {gid}")
+        return 0
+    if not args.work:
+        parser.error("--work is needed")
+    work = os.path.abspath(args.work)
+    if args.command == "prepare":
+        machines.make_template(os.path.join(work, "template"))
+        return 0
+    if args.command == "contract":
+        if not args.build:
+            parser.error("--build is needed")
+        return 0 if run_contract(work, os.path.abspath(args.build)) else 1
+    if args.command == "e2e" and len(args.names) == 1:
+        node = f"test_e2e.py::test_scenario[{args.names[0]}]"
+    elif args.command == "faults" and len(args.names) == 2:
+        node = f"test_faults.py::test_fault[{args.names[0]}-{args.names[1]}]"
+    else:
+        parser.error("e2e NAME, or faults SIDE NAME")
+    options = ["--work", work] + (["--build", args.build] if args.build else [])
+    return pytest.main(["-c", os.path.join(HERE, "pytest.ini"), "--rootdir", HERE,
+                        os.path.join(HERE, node)] + options + rest)
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

@@ -1,0 +1,103 @@
+"""What the installer is, as the tests expect it: its file list, its windows,
+its message boxes and its shortcuts."""
+
+from collections import namedtuple
+
+# The installer's file list, in its order: row number = index.
+MANIFEST = (
+    "Zarquel32.EXE", "Zarquel32.HLP", "Mirtan.EXE", "Zarquel.TXT", "Zarquel.DOC",
+    "ZarquelC32.DLL", "ZarquelC32.H", "ZarquelC32.LIB", "SampleA.C", "SampleA.EXE",
+    "SampleB.FRM", "SampleB.MAK", "SampleB.EXE", "Intro.ZQL", "Spectrum.ZQL",
+    "Linear.ZQL", "Mesh.ZQL", "Curved.ZQL", "Detail.ZQL", "Deriv.ZQL",
+    "Bins.ZQL", "Spread.ZQL", "Helix.ZQL", "Cloud.ZQL", "Mean.ZQL",
+    "Decay.ZQL", "Grid.ZQL", "Tour.ZQL", "Formula.ZQL", "Normal.ZQL",
+    "Peaks.MTN", "Damped.MTN", "Zarquel.FAQ", "Install.EXE", "Summary.DIZ",
+)
+INSTALLER_ROW = 33
+INSTALLER_NAME = MANIFEST[INSTALLER_ROW]
+
+KIT_FOLDER = "D:\\DISK1\\"
+# What GetWindowsDirectoryA gives: a Wine prefix has C:\windows, the host's
+# prefix C:\WINDOWS, as Windows 9x had.
+WINE_WINDOWS_FOLDER = "C:\\windows"
+HOST_WINDOWS_FOLDER = "C:\\WINDOWS"
+
+SETUP_CAPTION = "Zarquel Software Installation"
+PROGRESS_CAPTION = "Zarquel Software Installation Status"
+SETUP_TEMPLATE = "SETUPBOX"
+# (link file, program, description) of the two Start Menu shortcuts.
+LINKS = (("Zarquel - Win32 Data Plotter.lnk", "Zarquel32.exe", "Zarquel"),
+         ("Mirtan - Nonlinear Curve Fitter.lnk", "Mirtan.exe", "Mirtan"))
+LINK_NAMES = tuple(link for link, _, _ in LINKS)
+
+# The destination dialog as its template lays it out, in dialog units:
+# (id, class, text shown after opening, x, y, width, height).
+PROGRAMS_FOLDER_FIELD = 102
+SETUP_SIZE = (186, 90)
+SETUP_CONTROLS = (
+    (0, "Static", "The Zarquel files will be installed in the following folder:", 4, 6, 178, 10),
+    (101, "Edit", "C:\\Zarquel\\", 4, 18, 178, 12),
+    (0, "Static", "Start Menu shortcuts will be installed in the following folder:", 4, 40, 178,
+     10),
+    (PROGRAMS_FOLDER_FIELD, "Static", "<programs folder>", 4, 52, 178, 8),
+    (1, "Button", "OK", 38, 70, 50, 14),
+    (2, "Button", "Cancel", 96, 70, 50, 14),
+)
+PROGRESS_SIZE = (160, 10)
+PROGRESS_CONTROLS = ((201, "Static", None, 4, 1, 172, 10),)
+STATUS_CONTROL = 201
+DESTINATION_FIELD = 101
+
+# The message box icons by style and the buttons by the identifier pressed.
+ICONS = {0x10: "error", 0x20: "question", 0x30: "warning", 0x40: "information"}
+ANSWERS = {1: "OK", 2: "Cancel", 3: "Abort", 4: "Retry", 5: "Ignore", 6: "Yes", 7: "No",
+           10: "Try Again", 11: "Continue"}
+
+# A message box as every side reports it; `status` is the progress window's
+# status text while the box is shown.
+Box = namedtuple("Box", "caption text icon buttons answer status", defaults=(None,))
+
+FINISHED = Box("INFORMATION", "Installation of the Zarquel software has finished.\n",
+               "information", ["OK"], "OK")
+FILES_MISSING = Box("WARNING", "Installation of the Zarquel files has finished,\n"
+                    "but some files are missing!  Read MS Word file\n"
+                    "Zarquel.DOC or text file Zarquel.TXT to see list\n"
+                    "of expected files.", "warning", ["OK"], "OK")
+START_MENU_FAILED = Box("ERROR", "Installation of Zarquel onto the Start Menu failed!\n"
+                        "Read MS Word file Zarquel.DOC or text file Zarquel.TXT\n"
+                        "for instructions on installing manually.", "error", ["OK"], "OK")
+INVALID_PATH = Box("ERROR", "Invalid path to specified destination folder.", "error", ["OK"],
+                   "OK")
+INVALID_SPEC = Box("ERROR", "Invalid specification for destination folder.", "error", ["OK"],
+                   "OK")
+
+
+def not_in_setup_folder(kit_folder):
+    return Box("ERROR", "Zarquel software is not in Setup's folder:\n" + kit_folder, "error",
+               ["OK"], "OK")
+
+
+def folder_exists(answer):
+    return Box("PROCEED?", "A folder with that name already exists.\nUse that folder?",
+               "question", ["OK", "Cancel"], answer)
+
+
+def row_box(text, row):
+    """A file's box: an error for the first three rows, a warning after; shown
+    while the progress window names the file."""
+    name = MANIFEST[row]
+    caption, icon = ("ERROR", "error") if row < 3 else ("WARNING", "warning")
+    return Box(caption, text % name, icon, ["OK"], "OK", "  Copying " + name)
+
+
+def file_missing(row):
+    return row_box("File %s is missing!", row)
+
+
+def copy_failed(row):
+    return row_box("Failed to copy file %s!", row)
+
+
+def row_boxes(box, rows):
+    """The per-row boxes of `rows`: row 34 is never reported."""
+    return [box(r) for r in rows if r <= 33]
