@@ -26,8 +26,9 @@ class SetupBoxTest : public HostUiSession
     std::vector<std::string> Boxes()
     {
         std::vector<std::string> boxes;
-        for (const JsonValue &box : TraceEvents("messagebox"))
-            boxes.push_back(box.Text("caption") + ": " + box.Text("text"));
+        for (const nlohmann::json &box : TraceEvents("messagebox"))
+            boxes.push_back(box.at("caption").get<std::string>() + ": " +
+                            box.at("text").get<std::string>());
         return boxes;
     }
 };
@@ -145,9 +146,9 @@ TEST_F(SetupBoxTest, TheFieldTakesTwoHundredSixtyCharacters)
     std::string entry = "C:\\" + std::string(297, 'A');
     Answer("text " + entry + "\ncancel\n");
     EXPECT_EQ(Run(), 0);
-    std::vector<JsonValue> inputs = TraceEvents("input");
+    std::vector<nlohmann::json> inputs = TraceEvents("input");
     ASSERT_EQ(inputs.size(), 1u);
-    EXPECT_EQ(inputs[0].Text("text"), entry.substr(0, 260));
+    EXPECT_EQ(inputs[0].at("text"), entry.substr(0, 260));
 }
 
 TEST_F(SetupBoxTest, AcceptingTheInstallersOwnFolderNeedsNoCopy)
@@ -176,20 +177,14 @@ TEST_F(SetupBoxTest, ShowsTheDialogCentredWithItsFolders)
     Answer("cancel\n");
     EXPECT_EQ(Run(), 0);
 
-    std::vector<JsonValue> windows = TraceEvents("window");
+    std::vector<nlohmann::json> windows = TraceEvents("window");
     ASSERT_EQ(windows.size(), 1u);
-    const JsonValue &shown = windows[0];
-    EXPECT_EQ(shown.Text("template"), "SETUPBOX");
-    EXPECT_EQ(shown.Text("caption"), "Zarquel Software Installation");
+    const nlohmann::json &shown = windows[0];
+    EXPECT_EQ(shown.at("template"), "SETUPBOX");
+    EXPECT_EQ(shown.at("caption"), "Zarquel Software Installation");
     // A 332 x 205 window on the 640 x 480 desktop: (640 - 332) / 2 = 154,
     // (480 - 205) / 2 = 137 with the half pixel dropped.
-    const JsonValue *rect = shown.Find("rect");
-    ASSERT_NE(rect, nullptr);
-    ASSERT_EQ(rect->items.size(), 4u);
-    EXPECT_EQ(rect->items[0].number, 154);
-    EXPECT_EQ(rect->items[1].number, 137);
-    EXPECT_EQ(rect->items[2].number, 154 + 332);
-    EXPECT_EQ(rect->items[3].number, 137 + 205);
+    EXPECT_EQ(shown.at("rect"), nlohmann::json::array({154, 137, 154 + 332, 137 + 205}));
 
     std::string screen = Transcript();
     for (const char *text :
@@ -279,8 +274,8 @@ TEST_F(ShowBoxTest, ShowsEachStatusTextAndClosesOnRequest)
     EXPECT_EQ(Transcript().size(), screen);
 
     std::vector<std::string> statuses;
-    for (const JsonValue &event : TraceEvents("status"))
-        statuses.push_back(event.Text("text"));
+    for (const nlohmann::json &event : TraceEvents("status"))
+        statuses.push_back(event.at("text").get<std::string>());
     EXPECT_THAT(statuses,
                 ElementsAreArray({"  Please wait...", "  Copying Zarquel32.EXE",
                                   "  Copying Zarquel.TXT", "  Creating Start Menu shortcuts..."}));

@@ -8,6 +8,7 @@
 
 #include <fstream>
 #include <unistd.h>
+#include <utility>
 
 void HostUiSession::SetUp()
 {
@@ -61,27 +62,43 @@ std::string HostUiSession::Transcript()
     return std::string(outputBuffer_, outputSize_);
 }
 
-std::vector<JsonValue> HostUiSession::TraceEvents()
+testing::AssertionResult ReadTraceLine(const std::string &line, nlohmann::json *event)
 {
-    std::vector<JsonValue> events;
+    // The library's defaults read strictly: invalid UTF-8, a raw control
+    // character in a string and anything after the value are parse errors.
+    try {
+        *event = nlohmann::json::parse(line);
+    } catch (const nlohmann::json::parse_error &error) {
+        return testing::AssertionFailure() << error.what() << " in: " << line;
+    }
+    if (!event->is_object())
+        return testing::AssertionFailure() << "not an object: " << line;
+    const auto kind = event->find("event");
+    if (kind == event->end() || !kind->is_string() || kind->get_ref<const std::string &>().empty())
+        return testing::AssertionFailure() << "no event kind: " << line;
+    return testing::AssertionSuccess();
+}
+
+std::vector<nlohmann::json> HostUiSession::TraceEvents()
+{
+    std::vector<nlohmann::json> events;
     std::ifstream file(tracePath_);
     std::string line;
     while (std::getline(file, line)) {
-        JsonValue event;
-        std::string error;
-        EXPECT_TRUE(ParseJson(line, &event, &error)) << error << " in: " << line;
-        EXPECT_EQ(event.type, JsonValue::Object) << line;
-        EXPECT_NE(event.Text("event"), "") << line;
-        events.push_back(event);
+        nlohmann::json event;
+        const testing::AssertionResult read = ReadTraceLine(line, &event);
+        EXPECT_TRUE(read);
+        if (read)
+            events.push_back(std::move(event));
     }
     return events;
 }
 
-std::vector<JsonValue> HostUiSession::TraceEvents(const std::string &event)
+std::vector<nlohmann::json> HostUiSession::TraceEvents(const std::string &event)
 {
-    std::vector<JsonValue> chosen;
-    for (const JsonValue &each : TraceEvents())
-        if (each.Text("event") == event)
+    std::vector<nlohmann::json> chosen;
+    for (const nlohmann::json &each : TraceEvents())
+        if (each.at("event") == event)
             chosen.push_back(each);
     return chosen;
 }

@@ -3,15 +3,18 @@
 // writing into a buffer, and the trace written to a file of the test's own.
 #pragma once
 
-#include "Json.h"
-
 #include "platform/WinApiExtras.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <stdio.h>
 #include <string>
 #include <vector>
+
+// One line of the trace read as its event: exactly one JSON object, in valid
+// UTF-8, naming its kind in "event". A failure quotes the line.
+testing::AssertionResult ReadTraceLine(const std::string &line, nlohmann::json *event);
 
 class HostUiSession : public testing::Test
 {
@@ -25,9 +28,9 @@ class HostUiSession : public testing::Test
     std::string Transcript();
     // The trace so far, one parsed event per line; a line that is not a
     // well-formed JSON object fails the test.
-    std::vector<JsonValue> TraceEvents();
+    std::vector<nlohmann::json> TraceEvents();
     // The events of one kind, in order.
-    std::vector<JsonValue> TraceEvents(const std::string &event);
+    std::vector<nlohmann::json> TraceEvents(const std::string &event);
     std::string TracePath() const { return tracePath_; }
 
   private:

@@ -21,39 +21,40 @@ class TraceTest : public HostUiSession
 {
 };
 
-std::string Summary(const JsonValue &event, long long firstWindow);
+std::string Summary(const nlohmann::json &event, long long firstWindow);
 
 // The events in short: each with its kind and the fields that tell it apart;
 // windows are numbered from the first in the trace, "w1".
-std::vector<std::string> Summaries(const std::vector<JsonValue> &events)
+std::vector<std::string> Summaries(const std::vector<nlohmann::json> &events)
 {
     long long first = -1;
     std::vector<std::string> summaries;
-    for (const JsonValue &event : events) {
-        if (first < 0 && event.Find("window") != nullptr)
-            first = event.Integer("window");
+    for (const nlohmann::json &event : events) {
+        if (first < 0 && event.contains("window"))
+            first = event.at("window").get<long long>();
         summaries.push_back(Summary(event, first));
     }
     return summaries;
 }
 
-std::string Summary(const JsonValue &event, long long firstWindow)
+std::string Summary(const nlohmann::json &event, long long firstWindow)
 {
-    std::string kind = event.Text("event");
+    const std::string kind = event.at("event").get<std::string>();
     std::string summary = kind;
-    if (event.Find("window") != nullptr)
-        summary += " w" + std::to_string(event.Integer("window") - firstWindow + 1);
-    if (event.Find("control") != nullptr)
-        summary += " c" + std::to_string(event.Integer("control"));
+    if (event.contains("window"))
+        summary += " w" + std::to_string(event.at("window").get<long long>() - firstWindow + 1);
+    if (event.contains("control"))
+        summary += " c" + std::to_string(event.at("control").get<long long>());
     if (kind == "text" || kind == "input" || kind == "status")
-        summary += " \"" + event.Text("text") + "\"";
+        summary += " \"" + event.at("text").get<std::string>() + "\"";
     if (kind == "messagebox")
-        summary += " " + event.Text("caption") + " " + std::to_string(event.Integer("style")) +
-                   " -> " + std::to_string(event.Integer("answer"));
+        summary += " " + event.at("caption").get<std::string>() + " " +
+                   std::to_string(event.at("style").get<long long>()) + " -> " +
+                   std::to_string(event.at("answer").get<long long>());
     if (kind == "end")
-        summary += " = " + std::to_string(event.Integer("value"));
+        summary += " = " + std::to_string(event.at("value").get<long long>());
     if (kind == "window")
-        summary += " " + event.Text("template");
+        summary += " " + event.at("template").get<std::string>();
     return summary;
 }
 
@@ -73,24 +74,19 @@ TEST_F(TraceTest, RecordsADialogSessionInOrder)
                             "window w1 SETUPBOX", "input w1 c101 \"D:\\Data\"", "command w1 c1",
                             "messagebox PROCEED? 4129 -> 1", "end w1 = 1", "destroy w1"));
 
-    const JsonValue window = TraceEvents("window").at(0);
-    EXPECT_TRUE(window.Find("modal")->boolean);
-    const JsonValue *controls = window.Find("controls");
-    ASSERT_NE(controls, nullptr);
-    ASSERT_EQ(controls->items.size(), 6u);
-    EXPECT_EQ(controls->items[1].Integer("control"), DestFolderEdit);
-    EXPECT_EQ(controls->items[1].Text("class"), "edit");
-    EXPECT_EQ(controls->items[1].Text("text"), "C:\\Zarquel\\");
-    EXPECT_EQ(controls->items[5].Text("class"), "button");
-    EXPECT_EQ(controls->items[5].Text("text"), "Cancel");
+    const nlohmann::json window = TraceEvents("window").at(0);
+    EXPECT_EQ(window.at("modal"), true);
+    const nlohmann::json &controls = window.at("controls");
+    ASSERT_EQ(controls.size(), 6u);
+    EXPECT_EQ(controls[1],
+              nlohmann::json(
+                  {{"control", DestFolderEdit}, {"class", "edit"}, {"text", "C:\\Zarquel\\"}}));
+    EXPECT_EQ(controls[5],
+              nlohmann::json({{"control", IDCANCEL}, {"class", "button"}, {"text", "Cancel"}}));
 
-    const JsonValue box = TraceEvents("messagebox").at(0);
-    EXPECT_EQ(box.Text("text"), "A folder with that name already exists.\nUse that folder?");
-    const JsonValue *buttons = box.Find("buttons");
-    ASSERT_NE(buttons, nullptr);
-    ASSERT_EQ(buttons->items.size(), 2u);
-    EXPECT_EQ(buttons->items[0].text, "OK");
-    EXPECT_EQ(buttons->items[1].text, "Cancel");
+    const nlohmann::json box = TraceEvents("messagebox").at(0);
+    EXPECT_EQ(box.at("text"), "A folder with that name already exists.\nUse that folder?");
+    EXPECT_EQ(box.at("buttons"), nlohmann::json::array({"OK", "Cancel"}));
 }
 
 TEST_F(TraceTest, RecordsTheProgressWindowsStatusLine)
@@ -104,7 +100,7 @@ TEST_F(TraceTest, RecordsTheProgressWindowsStatusLine)
     EXPECT_THAT(events, ElementsAre("text w1 \"Zarquel Software Installation Status\"",
                                     "status w1 c201 \"  Please wait...\"", "window w1 SHOWBOX",
                                     "status w1 c201 \"  Copying Zarquel.TXT\"", "destroy w1"));
-    EXPECT_FALSE(TraceEvents("window").at(0).Find("modal")->boolean);
+    EXPECT_EQ(TraceEvents("window").at(0).at("modal"), false);
 }
 
 TEST_F(TraceTest, EscapesTextsAndWritesThemInUtf8)
@@ -128,7 +124,7 @@ TEST_F(TraceTest, EscapesTextsAndWritesThemInUtf8)
     HWND status = GetDlgItem(window, StatusText);
     for (const Case &each : cases) {
         SetWindowTextA(status, each.ansi);
-        EXPECT_EQ(TraceEvents().back().Text("text"), each.utf8) << each.ansi;
+        EXPECT_EQ(TraceEvents().back().at("text"), each.utf8) << each.ansi;
     }
     DestroyWindow(window);
 
@@ -149,12 +145,60 @@ TEST_F(TraceTest, RecordsMessageBoxesAndTheirAnswers)
     Answer("retry\n\n");
     MessageBoxA(nullptr, "Disk \"2\"\nnot found", "WARNING", MB_RETRYCANCEL | MB_ICONWARNING);
     MessageBoxA(nullptr, "Done.", "INFORMATION", MB_OK | MB_ICONINFORMATION | MB_SYSTEMMODAL);
-    std::vector<JsonValue> boxes = TraceEvents("messagebox");
+    std::vector<nlohmann::json> boxes = TraceEvents("messagebox");
     ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(boxes[0].Text("caption"), "WARNING");
-    EXPECT_EQ(boxes[0].Text("text"), "Disk \"2\"\nnot found");
-    EXPECT_EQ(boxes[0].Integer("style"), 0x35);
-    EXPECT_EQ(boxes[0].Integer("answer"), IDRETRY);
-    EXPECT_EQ(boxes[1].Integer("style"), 0x1040);
-    EXPECT_EQ(boxes[1].Integer("answer"), IDOK);
+    EXPECT_EQ(boxes[0].at("caption"), "WARNING");
+    EXPECT_EQ(boxes[0].at("text"), "Disk \"2\"\nnot found");
+    EXPECT_EQ(boxes[0].at("style"), 0x35);
+    EXPECT_EQ(boxes[0].at("answer"), IDRETRY);
+    EXPECT_EQ(boxes[1].at("style"), 0x1040);
+    EXPECT_EQ(boxes[1].at("answer"), IDOK);
+}
+
+// The tests read every trace line through ReadTraceLine: a line that is not
+// one object in valid UTF-8 with its kind must fail them, quoting the line.
+TEST(TraceLineTest, TakesOnlyOneObjectWithItsKindInValidUtf8)
+{
+    struct Case {
+        const char *what;
+        std::string line;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"an event", R"({"event":"close","window":1})", true},
+        {"UTF-8 and escapes",
+         "{\"event\":\"text\",\"text\":\"Gr\xC3\xB6\xC3\x9F \\u20ac \\ud83d\\ude00\"}", true},
+        {"blanks around the object", R"(  {"event":"destroy"}  )", true},
+        {"an empty line", "", false},
+        {"a cut object", R"({"event":"close")", false},
+        {"two objects", R"({"event":"close"}{"event":"close"})", false},
+        {"a comma after the object", R"({"event":"close"},)", false},
+        {"a word after the object", R"({"event":"close"} x)", false},
+        {"a comma before the brace", R"({"event":"close",})", false},
+        {"a comment", R"(/* note */ {"event":"close"})", false},
+        {"single quotes", R"({'event':'close'})", false},
+        {"an array", R"(["event","close"])", false},
+        {"a string", R"("close")", false},
+        {"no kind", R"({"window":1})", false},
+        {"an empty kind", R"({"event":""})", false},
+        {"a number for the kind", R"({"event":7})", false},
+        {"Windows-1252 left as it was", "{\"event\":\"text\",\"text\":\"Gr\xF6\xDF\"}", false},
+        {"an overlong form", "{\"event\":\"text\",\"text\":\"\xC0\xAF\"}", false},
+        {"a surrogate in UTF-8", "{\"event\":\"text\",\"text\":\"\xED\xA0\x80\"}", false},
+        {"beyond U+10FFFF", "{\"event\":\"text\",\"text\":\"\xF4\x90\x80\x80\"}", false},
+        {"a cut sequence", "{\"event\":\"text\",\"text\":\"\xE2\x82\"}", false},
+        {"an unpaired surrogate escape", R"({"event":"text","text":"\ud800"})", false},
+        {"an unknown escape", R"({"event":"text","text":"\x41"})", false},
+        {"a raw tab", "{\"event\":\"text\",\"text\":\"tab\there\"}", false},
+        {"a raw line break", "{\"event\":\"text\",\"text\":\"line\nbreak\"}", false},
+        {"a leading zero", R"({"event":"end","value":01})", false},
+    };
+    for (const Case &each : cases) {
+        nlohmann::json event;
+        const testing::AssertionResult read = ReadTraceLine(each.line, &event);
+        EXPECT_EQ(static_cast<bool>(read), each.taken) << each.what;
+        if (!each.taken) {
+            EXPECT_THAT(read.message(), testing::HasSubstr(each.line)) << each.what;
+        }
+    }
 }
