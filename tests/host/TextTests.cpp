@@ -162,12 +162,14 @@ TEST(TextCodec, BadUtf8IsRefusedByNamesAndReplacedInShownTexts)
         size_t length; // 0: not a character
         char32_t character;
     } rows[] = {
-        {"\xE2\x82\xAC", 3, 0x20AC}, {"\xF0\x9F\x98\x80", 4, 0x1F600}, {"\xFF", 0, 0},
-        {"\x82\xAC", 0, 0},         // a continuation byte first
-        {"\xC0\xAF", 0, 0},         // overlong '/'
-        {"\xED\xA0\x80", 0, 0},     // a surrogate
-        {"\xF4\x90\x80\x80", 0, 0}, // beyond U+10FFFF
-        {"\xE2\x82", 0, 0},         // cut short by the end of the text
+        {"\xE2\x82\xAC", 3, 0x20AC},      // a whole character
+        {"\xF0\x9F\x98\x80", 4, 0x1F600}, // beyond the basic plane
+        {"\xFF", 0, 0},                   // never in UTF-8
+        {"\x82\xAC", 0, 0},               // a continuation byte first
+        {"\xC0\xAF", 0, 0},               // overlong '/'
+        {"\xED\xA0\x80", 0, 0},           // a surrogate
+        {"\xF4\x90\x80\x80", 0, 0},       // beyond U+10FFFF
+        {"\xE2\x82", 0, 0},               // cut short by the end of the text
     };
     for (const auto &row : rows) {
         char32_t strict = 0;
@@ -183,7 +185,7 @@ TEST(TextCodec, BadUtf8IsRefusedByNamesAndReplacedInShownTexts)
     char32_t character;
     EXPECT_EQ(DecodeUtf8("", &character), 0u);
     EXPECT_EQ(DecodeUtf8Replacing("", &character), 0u);
-    // A name with such a byte matches only itself; a shown text gets '?'.
+    // Made ANSI it is '?'; counted as a path's length, one unit.
     char ansi[8];
     EXPECT_TRUE(Utf8ToAnsi("a\xFF"
                            "b",
