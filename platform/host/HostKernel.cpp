@@ -6,7 +6,6 @@
 #include "platform/host/HostFileWrite.h"
 #include "platform/host/HostModule.h"
 #include "platform/host/HostPaths.h"
-#include "platform/host/HostText.h"
 #include "platform/posix/Codepage.h"
 
 #include <errno.h>
@@ -211,7 +210,7 @@ DWORD WINAPI GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size)
     char windows[HostPathRoom];
     char ansi[HostPathRoom];
     if (!ProgramHostPath(host, sizeof host) || !WindowsPathOfHost(host, windows, sizeof windows) ||
-        !Utf8ToAnsi(windows, ansi, sizeof ansi)) {
+        !Utf8ToAnsi(windows, ansi, sizeof ansi, TextFit::WholeOrEmpty)) {
         LastError = ERROR_PATH_NOT_FOUND;
         return 0;
     }

@@ -1,6 +1,7 @@
 #include "platform/host/HostPaths.h"
 
 #include "platform/host/HostText.h"
+#include "platform/posix/Codepage.h"
 
 #include <dirent.h>
 #include <errno.h>
@@ -272,7 +273,7 @@ DWORD ResolveAnsiPath(const char *path, ResolvedPath &out)
     char text[HostPathRoom];
     if (!path)
         return ResolveWindowsPath(nullptr, out);
-    if (!AnsiToUtf8(path, text, sizeof text))
+    if (!AnsiToUtf8(path, text, sizeof text, TextFit::WholeOrEmpty))
         return ERROR_FILENAME_EXCED_RANGE;
     return ResolveWindowsPath(text, out);
 }

@@ -5,8 +5,8 @@
 
 #include "platform/host/HostFileWrite.h"
 #include "platform/host/HostPaths.h"
-#include "platform/host/HostText.h"
 #include "platform/host/LinkFile.h"
+#include "platform/posix/Codepage.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -189,7 +189,7 @@ HRESULT ShellLink::Save(LPCOLESTR fileName, BOOL remember)
     if (!fileName)
         return E_INVALIDARG;
     char windowsPath[HostPathRoom];
-    if (!Utf16ToUtf8(fileName, windowsPath, sizeof windowsPath))
+    if (!Utf16ToUtf8(fileName, windowsPath, sizeof windowsPath, TextFit::WholeOrEmpty))
         return HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
     static ResolvedPath file;
     DWORD error = ResolveWindowsPath(windowsPath, file);

@@ -1,5 +1,7 @@
 #include "platform/posix/Codepage.h"
 
+#include <string.h>
+
 namespace
 {
 
@@ -10,6 +12,41 @@ const char16_t HighControlRange[32] = {
     0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, // 90-97
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178, // 98-9F
 };
+
+// An output of bounded room that takes whole characters only.
+struct BoundedText {
+    char *out;
+    size_t room;
+    size_t used;
+    bool full; // a character did not fit: nothing more is taken
+};
+
+void Put(BoundedText &text, const char *bytes, size_t length)
+{
+    if (text.full || text.used + length + 1 > text.room) {
+        text.full = true;
+        return;
+    }
+    memcpy(text.out + text.used, bytes, length);
+    text.used += length;
+}
+
+void PutUtf8(BoundedText &text, char32_t character)
+{
+    char bytes[4];
+    Put(text, bytes, EncodeUtf8(character, bytes));
+}
+
+// Ends the output as `fit` chooses; true when the whole text fit.
+bool Finish(BoundedText &text, TextFit fit)
+{
+    if (text.room == 0)
+        return false;
+    if (text.full && fit == TextFit::WholeOrEmpty)
+        text.used = 0;
+    text.out[text.used] = '\0';
+    return !text.full;
+}
 
 } // namespace
 
@@ -70,6 +107,23 @@ size_t DecodeUtf8(const char *text, char32_t *character)
     return length;
 }
 
+char UnicodeToAnsiOrDefault(char32_t character)
+{
+    int byte = UnicodeToAnsi(character);
+    return byte < 0 ? '?' : static_cast<char>(byte);
+}
+
+size_t DecodeUtf8Replacing(const char *text, char32_t *character)
+{
+    if (*text == '\0')
+        return 0;
+    size_t length = DecodeUtf8(text, character);
+    if (length > 0)
+        return length;
+    *character = 0xFFFD;
+    return 1;
+}
+
 size_t EncodeUtf8(char32_t character, char *out)
 {
     if (character < 0x80) {
@@ -92,4 +146,49 @@ size_t EncodeUtf8(char32_t character, char *out)
     out[2] = static_cast<char>(0x80 | ((character >> 6) & 0x3F));
     out[3] = static_cast<char>(0x80 | (character & 0x3F));
     return 4;
+}
+
+bool AnsiToUtf8(const char *ansi, char *out, size_t room, TextFit fit)
+{
+    BoundedText text = {out, room, 0, false};
+    for (; *ansi != '\0' && !text.full; ansi++)
+        PutUtf8(text, AnsiToUnicode(static_cast<unsigned char>(*ansi)));
+    return Finish(text, fit);
+}
+
+bool Utf8ToAnsi(const char *utf8, char *out, size_t room, TextFit fit)
+{
+    BoundedText text = {out, room, 0, false};
+    char32_t character;
+    for (size_t length; !text.full && (length = DecodeUtf8Replacing(utf8, &character)) > 0;
+         utf8 += length) {
+        char byte = UnicodeToAnsiOrDefault(character);
+        Put(text, &byte, 1);
+    }
+    return Finish(text, fit);
+}
+
+bool Utf16ToUtf8(const char16_t *wide, char *out, size_t room, TextFit fit)
+{
+    BoundedText text = {out, room, 0, false};
+    for (; *wide != 0 && !text.full; wide++) {
+        char32_t character = *wide;
+        if (character >= 0xD800 && character <= 0xDBFF && wide[1] >= 0xDC00 && wide[1] <= 0xDFFF) {
+            character = 0x10000 + ((character - 0xD800) << 10) + (wide[1] - 0xDC00);
+            wide++;
+        } else if (character >= 0xD800 && character <= 0xDFFF) {
+            character = 0xFFFD;
+        }
+        PutUtf8(text, character);
+    }
+    return Finish(text, fit);
+}
+
+size_t Utf16Length(const char *utf8)
+{
+    size_t units = 0;
+    char32_t character;
+    for (size_t length; (length = DecodeUtf8Replacing(utf8, &character)) > 0; utf8 += length)
+        units += character >= 0x10000 ? 2 : 1;
+    return units;
 }

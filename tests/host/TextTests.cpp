@@ -3,7 +3,10 @@
 #include "HostFixture.h"
 
 #include "platform/host/HostText.h"
+#include "platform/posix/Codepage.h"
 
+#include <iconv.h>
+#include <string.h>
 #include <vector>
 
 namespace
@@ -106,22 +109,22 @@ TEST(HostText, ConversionsAreBoundedAndExact)
     char out[16];
     EXPECT_TRUE(AnsiToUtf8("Gr\xF6\xDF"
                            "e\x80",
-                           out, sizeof out));
+                           out, sizeof out, TextFit::WholeOrEmpty));
     EXPECT_STREQ(out, "Gr\xC3\xB6\xC3\x9F"
                       "e\xE2\x82\xAC");
     // "€" takes three bytes: "€€€€€" needs 16 with the terminator.
-    EXPECT_FALSE(AnsiToUtf8("\x80\x80\x80\x80\x80", out, 15));
+    EXPECT_FALSE(AnsiToUtf8("\x80\x80\x80\x80\x80", out, 15, TextFit::WholeOrEmpty));
     EXPECT_STREQ(out, "");
-    EXPECT_TRUE(AnsiToUtf8("\x80\x80\x80\x80\x80", out, 16));
+    EXPECT_TRUE(AnsiToUtf8("\x80\x80\x80\x80\x80", out, 16, TextFit::WholeOrEmpty));
 
     // Characters the code page lacks, and bytes that are not UTF-8, become '?'.
     EXPECT_TRUE(Utf8ToAnsi("\xC3\xB6\xE2\x82\xAC\xE4\xB8\xAD\xFF"
                            "a",
-                           out, sizeof out));
+                           out, sizeof out, TextFit::WholeOrEmpty));
     EXPECT_STREQ(out, "\xF6\x80??a");
 
     const char16_t wide[] = {'a', 0x00E9, 0xD83D, 0xDE00, 0xDC00, 0};
-    EXPECT_TRUE(Utf16ToUtf8(wide, out, sizeof out));
+    EXPECT_TRUE(Utf16ToUtf8(wide, out, sizeof out, TextFit::WholeOrEmpty));
     EXPECT_STREQ(out, "a\xC3\xA9\xF0\x9F\x98\x80\xEF\xBF\xBD");
 }
 
@@ -148,6 +151,154 @@ TEST(HostText, NamesMatchWithoutRegardToCase)
     };
     for (const auto &row : rows)
         EXPECT_EQ(NamesMatch(row.first, row.second), row.match) << row.first << " " << row.second;
+}
+
+// A byte that is not UTF-8: the strict decoder, for names, refuses it; the
+// replacing one, for shown texts, takes it as one byte of U+FFFD.
+TEST(TextCodec, BadUtf8IsRefusedByNamesAndReplacedInShownTexts)
+{
+    struct {
+        const char *bytes;
+        size_t length; // 0: not a character
+        char32_t character;
+    } rows[] = {
+        {"\xE2\x82\xAC", 3, 0x20AC},      // a whole character
+        {"\xF0\x9F\x98\x80", 4, 0x1F600}, // beyond the basic plane
+        {"\xFF", 0, 0},                   // never in UTF-8
+        {"\x82\xAC", 0, 0},               // a continuation byte first
+        {"\xC0\xAF", 0, 0},               // overlong '/'
+        {"\xED\xA0\x80", 0, 0},           // a surrogate
+        {"\xF4\x90\x80\x80", 0, 0},       // beyond U+10FFFF
+        {"\xE2\x82", 0, 0},               // cut short by the end of the text
+    };
+    for (const auto &row : rows) {
+        char32_t strict = 0;
+        EXPECT_EQ(DecodeUtf8(row.bytes, &strict), row.length) << row.bytes;
+        char32_t replaced = 0;
+        size_t used = DecodeUtf8Replacing(row.bytes, &replaced);
+        EXPECT_EQ(used, row.length == 0 ? 1 : row.length) << row.bytes;
+        EXPECT_EQ(replaced, row.length == 0 ? U'\xFFFD' : row.character) << row.bytes;
+        if (row.length > 0) {
+            EXPECT_EQ(strict, row.character);
+        }
+    }
+    char32_t character;
+    EXPECT_EQ(DecodeUtf8("", &character), 0u);
+    EXPECT_EQ(DecodeUtf8Replacing("", &character), 0u);
+    // Made ANSI it is '?'; counted as a path's length, one unit.
+    char ansi[8];
+    EXPECT_TRUE(Utf8ToAnsi("a\xFF"
+                           "b",
+                           ansi, sizeof ansi, TextFit::WholeOrEmpty));
+    EXPECT_STREQ(ansi, "a?b");
+    EXPECT_EQ(Utf16Length("a\xFF"
+                          "b\xF0\x9F\x98\x80"),
+              5u);
+}
+
+// A text that does not fit: names and paths get nothing, shown texts are cut
+// after the last whole character that fits, never inside a UTF-8 sequence or
+// a surrogate pair, and nothing is written beyond the room.
+TEST(TextCodec, TextThatDoesNotFitIsEmptiedOrCutAtACharacter)
+{
+    enum Conversion { FromAnsi, ToAnsi, FromUtf16 };
+    const char16_t pair[] = {'a', 0xD83D, 0xDE00, 'b', 0}; // a, U+1F600, b
+    struct {
+        Conversion conversion;
+        const char *text;
+        size_t room;
+        bool fits;
+        const char *whole; // the output with TextFit::WholeOrEmpty
+        const char *cut;   // with TextFit::CutAtCharacter
+    } rows[] = {
+        {FromAnsi,
+         "a\x80"
+         "b",
+         6, true,
+         "a\xE2\x82\xAC"
+         "b",
+         "a\xE2\x82\xAC"
+         "b"},
+        // "€" is three bytes: with room for two, "b" is not taken after it.
+        {FromAnsi,
+         "a\x80"
+         "b",
+         4, false, "", "a"},
+        {FromAnsi,
+         "a\x80"
+         "b",
+         5, false, "", "a\xE2\x82\xAC"},
+        {FromAnsi, "abc", 1, false, "", ""},
+        // One UTF-8 character is one ANSI byte, whatever its length.
+        {ToAnsi, "\xE2\x82\xAC\xC3\xB6", 2, false, "", "\x80"},
+        {ToAnsi, "\xE2\x82\xAC\xC3\xB6", 3, true, "\x80\xF6", "\x80\xF6"},
+        {ToAnsi,
+         "Gr\xC3\xB6\xC3\x9F"
+         "e",
+         4, false, "", "Gr\xF6"},
+        {FromUtf16, nullptr, 4, false, "", "a"},
+        {FromUtf16, nullptr, 6, false, "", "a\xF0\x9F\x98\x80"},
+        {FromUtf16, nullptr, 7, true,
+         "a\xF0\x9F\x98\x80"
+         "b",
+         "a\xF0\x9F\x98\x80"
+         "b"},
+    };
+    for (const auto &row : rows) {
+        for (TextFit fit : {TextFit::WholeOrEmpty, TextFit::CutAtCharacter}) {
+            char out[16];
+            memset(out, '#', sizeof out);
+            bool fitted = row.conversion == FromAnsi ? AnsiToUtf8(row.text, out, row.room, fit)
+                          : row.conversion == ToAnsi ? Utf8ToAnsi(row.text, out, row.room, fit)
+                                                     : Utf16ToUtf8(pair, out, row.room, fit);
+            const char *expected = fit == TextFit::WholeOrEmpty ? row.whole : row.cut;
+            SCOPED_TRACE(testing::Message() << "row " << (&row - rows) << ", room " << row.room);
+            EXPECT_EQ(fitted, row.fits);
+            EXPECT_STREQ(out, expected);
+            EXPECT_EQ(out[row.room], '#');
+        }
+    }
+    // No room: nothing written, and nothing fits.
+    char none = '#';
+    EXPECT_FALSE(AnsiToUtf8("", &none, 0, TextFit::CutAtCharacter));
+    EXPECT_FALSE(Utf8ToAnsi("a", &none, 0, TextFit::WholeOrEmpty));
+    EXPECT_EQ(none, '#');
+}
+
+// The bytes 0x80 to 0x9F against the C library's own Windows-1252 table, which
+// leaves the five undefined bytes out: Windows maps those to the control
+// characters of the same value. Each mapped character goes back to its byte.
+TEST(TextCodec, HighBytesMapAsWindows1252)
+{
+    std::vector<int> undefined;
+    iconv_t library = iconv_open("UTF-8", "CP1252");
+    ASSERT_NE(library, reinterpret_cast<iconv_t>(-1));
+    for (int byte = 0x80; byte <= 0x9F; byte++) {
+        char in[2] = {static_cast<char>(byte), 0};
+        char expected[8] = {};
+        char *from = in;
+        char *to = expected;
+        size_t left = 1;
+        size_t room = sizeof expected - 1;
+        iconv(library, nullptr, nullptr, nullptr, nullptr);
+        bool defined = iconv(library, &from, &left, &to, &room) != static_cast<size_t>(-1);
+        char ours[8];
+        ASSERT_TRUE(AnsiToUtf8(in, ours, sizeof ours, TextFit::WholeOrEmpty));
+        char16_t character = AnsiToUnicode(static_cast<unsigned char>(byte));
+        if (defined) {
+            EXPECT_STREQ(ours, expected) << byte;
+        } else {
+            undefined.push_back(byte);
+            EXPECT_EQ(character, byte);
+        }
+        EXPECT_EQ(UnicodeToAnsi(character), byte);
+        EXPECT_EQ(UnicodeToAnsiOrDefault(character), static_cast<char>(byte));
+    }
+    iconv_close(library);
+    EXPECT_EQ(undefined, (std::vector<int>{0x81, 0x8D, 0x8F, 0x90, 0x9D}));
+    // A character the code page lacks has no byte; the default character is '?'.
+    EXPECT_EQ(UnicodeToAnsi(0x4E2D), -1);
+    EXPECT_EQ(UnicodeToAnsiOrDefault(0x4E2D), '?');
 }
 
 } // namespace

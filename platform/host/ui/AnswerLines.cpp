@@ -7,6 +7,7 @@
 #include "platform/host/ui/BoxLayout.h"
 #include "platform/host/ui/MessageBoxRules.h"
 #include "platform/host/ui/WindowManager.h"
+#include "platform/posix/Codepage.h"
 
 #include <stdlib.h>
 #include <string.h>
@@ -98,7 +99,7 @@ bool ReadAnswerLine(char *line, size_t room)
             raw[--length] = '\0';
         if (raw[0] == '#')
             continue;
-        Utf8ToAnsiText(raw, line, room);
+        Utf8ToAnsi(raw, line, room, TextFit::CutAtCharacter);
         PrintLine("> ", line);
         return true;
     }

@@ -1,6 +1,5 @@
 #include "platform/host/ui/DialogTemplate.h"
 
-#include "platform/host/ui/AnsiText.h"
 #include "platform/posix/Codepage.h"
 
 #include <stdio.h>

@@ -3,7 +3,6 @@
 #include "platform/host/ui/Screen.h"
 
 #include "platform/host/EndingSignals.h"
-#include "platform/host/ui/AnsiText.h"
 #include "platform/posix/Codepage.h"
 
 #include <curses.h>
