@@ -1,6 +1,6 @@
 #include "platform/host/HostPaths.h"
 
-#include "platform/host/HostText.h"
+#include "platform/host/HostNames.h"
 #include "platform/posix/Codepage.h"
 
 #include <dirent.h>

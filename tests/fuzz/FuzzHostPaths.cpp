@@ -8,7 +8,7 @@
 #include "fuzz/FuzzScratch.h"
 #include "platform/host/HostPaths.h"
 #include "platform/host/HostPrefix.h"
-#include "platform/host/HostText.h"
+#include "platform/host/HostNames.h"
 
 #include <ftw.h>
 #include <stdio.h>

@@ -2,7 +2,7 @@
 // the text lengths the installer measures.
 #include "HostFixture.h"
 
-#include "platform/host/HostText.h"
+#include "platform/host/HostNames.h"
 #include "platform/posix/Codepage.h"
 
 #include <iconv.h>

@@ -1,4 +1,4 @@
-#include "platform/host/HostText.h"
+#include "platform/host/HostNames.h"
 
 #include "platform/posix/Codepage.h"
 
