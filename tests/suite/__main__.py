@@ -27,7 +27,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 
 
 def run_contract(work, build):
-    program = os.path.join(build, "tests", "contract", "PlatformContract.exe")
+    program = machines.windows_program(build, "PlatformContract.exe")
     folder = machines.fresh_folder(os.path.join(work, "contract"))
     machine = machines.WineMachine(os.path.join(work, "template"), folder)
     try:

@@ -126,8 +126,8 @@ class WineStage(ScenarioStage):
     def __init__(self, name, template, work, build):
         super().__init__(name, os.path.join(work, name))
         self.template = template
-        self.robot = os.path.join(build, "tests", "e2e", "robot", "Robot.exe")
-        self.installer = os.path.join(build, "platform", "windows", "Install.exe")
+        self.robot = machines.windows_program(build, "Robot.exe")
+        self.installer = machines.windows_program(build, "Install.exe")
         self.machine = machines.WineMachine(template, self.folder)
         self.machine.map_drive("d", self.media)
         self.on_pause = None

@@ -240,8 +240,8 @@ class WineStage(Stage):
 
     def __init__(self, case, work, build, template):
         super().__init__(case, work)
-        self.installer = os.path.join(build, "platform", "windows", "Install.exe")
-        self.robot = os.path.join(build, "tests", "e2e", "robot", "Robot.exe")
+        self.installer = machines.windows_program(build, "Install.exe")
+        self.robot = machines.windows_program(build, "Robot.exe")
         self.machine = machines.WineMachine(template, self.folder, user=True)
         self.machine.map_drive("d", self.media)
 

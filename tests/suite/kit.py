@@ -1,6 +1,6 @@
 """Makes a Zarquel product folder: the 35 files that the installer copies.
 
-    tools/make-kit --installer build/win32/platform/windows/Install.exe OUT
+    tools/make-kit --installer build/win32/Install.exe OUT
     tools/make-kit --installer Install.exe --size 65536 --size Zarquel.DOC=4000000 OUT
     tools/make-kit --installer Install.exe --omit Zarquel32.HLP --omit 34 OUT
     tools/make-kit --installer Install.exe --unreadable ZarquelC32.DLL OUT

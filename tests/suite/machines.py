@@ -156,6 +156,12 @@ class HostPrefix(Prefix):
 # ---- Wine ------------------------------------------------------------------------
 
 
+def windows_program(build, name):
+    """A program of a Windows build: each lands at the top of its build folder
+    (build/win64/Install.exe, build/win64/Robot.exe, ...)."""
+    return os.path.join(build, name)
+
+
 def wine_environment(prefix, display):
     """What Wine needs, and no more: the prefix, the display, quiet, UTF-8."""
     return {"WINEPREFIX": prefix, "WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml=",
