@@ -137,8 +137,8 @@ def check_window(checks, window, desktop, size, controls, modal, name):
     shown = list(window["controls"])
     checks.equal([(c["id"], c["class"]) for c in shown],
                  [(c[0], c[1]) for c in controls], f"{what}: controls in order")
-    for control, spec in zip(shown, controls):
-        cid, _, text, x, y, w, h = spec
+    for control, expected in zip(shown, controls):
+        cid, _, text, x, y, w, h = expected
         if text is not None:
             checks.equal(control["text"], text, f"{what}: text of control {cid}")
         if "rect" not in control:
