@@ -45,6 +45,10 @@ const wchar_t ProgressCaption[] = L"Zarquel Software Installation Status";
 const int StatusTextId = 201;
 const int EditId = 101;
 const DWORD PollMs = 20;
+// A copy of small files is quick: the progress window may live for a few
+// milliseconds only, so from the press of OK until it is seen the robot looks
+// this often.
+const DWORD QuickPollMs = 1;
 
 struct Action {
     std::string verb;
@@ -400,11 +404,44 @@ bool NextIs(const char *verb)
     return NextAction < Actions.size() && Actions[NextAction].verb == verb;
 }
 
-// Waits until `gone` reports true, or the process ends, or the run's time is up.
-template <typename Condition> void WaitFor(HANDLE process, Condition done)
+// Waits until `done` reports true, or the process ends, or the run's time is up.
+template <typename Condition> void WaitFor(HANDLE process, Condition done, DWORD pollMs = PollMs)
 {
     while (!done() && WaitForSingleObject(process, 0) == WAIT_TIMEOUT && !TimedOut())
-        Sleep(PollMs);
+        Sleep(pollMs);
+}
+
+std::vector<HWND> Seen;
+std::wstring LastStatus;
+bool ProgressSeen = false;
+
+bool AlreadySeen(HWND window)
+{
+    for (HWND w : Seen)
+        if (w == window)
+            return true;
+    return false;
+}
+
+// The progress window: written down when first seen, and its status text
+// whenever it has changed since the last look.
+void NoteProgressWindow(HWND progress)
+{
+    if (!AlreadySeen(progress)) {
+        std::string shown = WindowJson("window", progress, false);
+        // Still visible after everything was read: the record is of the
+        // window as shown, not of one already being closed.
+        if (!IsWindowVisible(progress))
+            return;
+        Seen.push_back(progress);
+        ProgressSeen = true;
+        Write(shown);
+    }
+    std::wstring status = StoredText(GetDlgItem(progress, StatusTextId));
+    if (status != LastStatus) {
+        Write("{\"event\": \"status\", \"text\": " + Json(status) + "}");
+        LastStatus = status;
+    }
 }
 
 void HandleMessageBox(HANDLE process, DWORD processId, HWND box, int number)
@@ -478,7 +515,17 @@ void HandleMessageBox(HANDLE process, DWORD processId, HWND box, int number)
         button = ButtonByText(box, buttons.empty() ? "" : buttons[0]);
     }
     PostMessageW(button, BM_CLICK, 0, 0);
-    WaitFor(process, [box] { return !IsWindow(box) || !IsWindowVisible(box); });
+    // The answer may end the destination dialog: the progress window that
+    // follows may be gone again within milliseconds.
+    WaitFor(
+        process,
+        [&] {
+            if (!ProgressSeen)
+                if (HWND progress = FindByCaption(processId, ProgressCaption))
+                    NoteProgressWindow(progress);
+            return !IsWindow(box) || !IsWindowVisible(box);
+        },
+        ProgressSeen ? PollMs : QuickPollMs);
 }
 
 void HandleSetupBox(HANDLE process, DWORD processId, HWND dialog)
@@ -501,15 +548,22 @@ void HandleSetupBox(HANDLE process, DWORD processId, HWND dialog)
               ", \"found\": " + (button ? "true" : "false") +
               ", \"field\": " + Json(AskedText(GetDlgItem(dialog, EditId))) + "}");
         PostMessageW(button, BM_CLICK, 0, 0);
-        // The click either ends the dialog or brings a message box.
-        WaitFor(process, [&] {
-            if (!IsWindow(dialog) || !IsWindowVisible(dialog))
-                return true;
-            for (HWND w : VisibleWindows(processId))
-                if (IsMessageBox(w))
+        // The click either ends the dialog, and the progress window follows,
+        // or brings a message box.
+        WaitFor(
+            process,
+            [&] {
+                HWND progress = FindByCaption(processId, ProgressCaption);
+                if (progress) {
+                    NoteProgressWindow(progress);
                     return true;
-            return false;
-        });
+                }
+                for (HWND w : VisibleWindows(processId))
+                    if (IsMessageBox(w))
+                        return true;
+                return !IsWindow(dialog) || !IsWindowVisible(dialog);
+            },
+            QuickPollMs);
     } else {
         // Nothing more to do here: the dialog waits, and so would a person.
         Sleep(PollMs);
@@ -581,8 +635,6 @@ int wmain(int argc, wchar_t **argv)
     }
     Write("{\"event\": \"start\", \"program\": " + Json(std::wstring(argv[1])) + "}");
 
-    std::vector<HWND> seen;
-    std::wstring lastStatus;
     int boxes = 0;
     while (WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT && !TimedOut()) {
         std::vector<HWND> windows = VisibleWindows(process.dwProcessId);
@@ -595,30 +647,15 @@ int wmain(int argc, wchar_t **argv)
             else if (Caption(window) == ProgressCaption)
                 progress = window;
         }
-        if (progress) {
-            std::wstring status = StoredText(GetDlgItem(progress, StatusTextId));
-            bool first = true;
-            for (HWND w : seen)
-                first = first && w != progress;
-            if (first) {
-                seen.push_back(progress);
-                Write(WindowJson("window", progress, false));
-            }
-            if (status != lastStatus) {
-                Write("{\"event\": \"status\", \"text\": " + Json(status) + "}");
-                lastStatus = status;
-            }
-        }
+        if (progress)
+            NoteProgressWindow(progress);
         if (box) {
             HandleMessageBox(process.hProcess, process.dwProcessId, box, ++boxes);
             continue;
         }
         if (setup) {
-            bool first = true;
-            for (HWND w : seen)
-                first = first && w != setup;
-            if (first) {
-                seen.push_back(setup);
+            if (!AlreadySeen(setup)) {
+                Seen.push_back(setup);
                 Sleep(200); // let it paint before anything is read or photographed
                 Write(WindowJson("window", setup, true));
                 RECT r;
@@ -628,7 +665,8 @@ int wmain(int argc, wchar_t **argv)
             HandleSetupBox(process.hProcess, process.dwProcessId, setup);
             continue;
         }
-        Sleep(PollMs);
+        // Between the destination dialog and the progress window, look often.
+        Sleep(!Seen.empty() && !ProgressSeen ? QuickPollMs : PollMs);
     }
 
     int status = 0;
