@@ -444,6 +444,15 @@ void NoteProgressWindow(HWND progress)
     }
 }
 
+// Notes the progress window if it is shown now; true when it is.
+bool CatchProgressWindow(DWORD processId)
+{
+    HWND progress = FindByCaption(processId, ProgressCaption);
+    if (progress)
+        NoteProgressWindow(progress);
+    return progress != nullptr;
+}
+
 void HandleMessageBox(HANDLE process, DWORD processId, HWND box, int number)
 {
     Sleep(300); // let the box paint itself before its icon is looked at
@@ -521,8 +530,7 @@ void HandleMessageBox(HANDLE process, DWORD processId, HWND box, int number)
         process,
         [&] {
             if (!ProgressSeen)
-                if (HWND progress = FindByCaption(processId, ProgressCaption))
-                    NoteProgressWindow(progress);
+                CatchProgressWindow(processId);
             return !IsWindow(box) || !IsWindowVisible(box);
         },
         ProgressSeen ? PollMs : QuickPollMs);
@@ -553,11 +561,8 @@ void HandleSetupBox(HANDLE process, DWORD processId, HWND dialog)
         WaitFor(
             process,
             [&] {
-                HWND progress = FindByCaption(processId, ProgressCaption);
-                if (progress) {
-                    NoteProgressWindow(progress);
+                if (CatchProgressWindow(processId))
                     return true;
-                }
                 for (HWND w : VisibleWindows(processId))
                     if (IsMessageBox(w))
                         return true;
