@@ -7,6 +7,7 @@
 
 #include <gmock/gmock.h>
 
+#include <limits.h>
 #include <string.h>
 
 using testing::ElementsAre;
@@ -358,4 +359,49 @@ TEST_F(WindowTest, ComputesRectanglesFromDialogUnits)
     SetLastError(0);
     EXPECT_FALSE(DestroyWindow(GetDesktopWindow()));
     EXPECT_TRUE(IsWindow(GetDesktopWindow()));
+}
+
+TEST_F(WindowTest, MovesAreClampedToTheRangeOfWindowCoordinates)
+{
+    // Any int a program passes: the rectangle stays within 16-bit
+    // coordinates, sizes are never negative, and a control's rectangle
+    // (its dialog's origin added) does not overflow either.
+    struct Case {
+        int x, y, width, height;
+        RECT expected;
+    };
+    const int big = 0x7FFFFFF0;
+    const Case cases[] = {
+        {big, big, big, big, {32767, 32767, 65534, 65534}},
+        {INT_MIN, INT_MIN, INT_MIN, INT_MIN, {-32768, -32768, -32768, -32768}},
+        {-40000, 40000, -5, 70000, {-32768, 32767, -32768, 65534}},
+        {100, 50, 332, 205, {100, 50, 432, 255}},
+    };
+    InitResult = FALSE;
+    HWND dialog = Open("SetupBox");
+    HWND edit = GetDlgItem(dialog, DestFolderEdit);
+    for (const Case &each : cases) {
+        ASSERT_TRUE(MoveWindow(dialog, each.x, each.y, each.width, each.height, FALSE));
+        RECT rect;
+        ASSERT_TRUE(GetWindowRect(dialog, &rect));
+        EXPECT_EQ(rect.left, each.expected.left) << each.x;
+        EXPECT_EQ(rect.top, each.expected.top) << each.y;
+        EXPECT_EQ(rect.right, each.expected.right) << each.width;
+        EXPECT_EQ(rect.bottom, each.expected.bottom) << each.height;
+        // The edit control lies 3 + 7 and 22 + 36 pixels into the window.
+        ASSERT_TRUE(GetWindowRect(edit, &rect));
+        EXPECT_EQ(rect.left, each.expected.left + 10);
+        EXPECT_EQ(rect.top, each.expected.top + 58);
+        EXPECT_EQ(rect.right - rect.left, 312);
+    }
+    DestroyWindow(dialog);
+
+    // A shown window is traced with the clamped rectangle.
+    HWND shown = CreateDialogParamA(nullptr, "ShowBox", nullptr, nullptr, 0);
+    ASSERT_NE(shown, nullptr);
+    ASSERT_TRUE(MoveWindow(shown, big, big, big, big, FALSE));
+    std::vector<nlohmann::json> moves = TraceEvents("move");
+    ASSERT_FALSE(moves.empty());
+    EXPECT_EQ(moves.back()["rect"], nlohmann::json({32767, 32767, 65534, 65534}));
+    DestroyWindow(shown);
 }

@@ -27,6 +27,17 @@ const int DialogFrame = 3;
 const int ThinBorder = 1;
 const int CaptionHeight = 19;
 
+// Windows keeps a window's position and size in the 16-bit range of its
+// coordinates: a position is clamped to -32768..32767 and a size to
+// 0..32767, so that no sum of a rectangle can overflow.
+const int LeastCoordinate = -32768;
+const int GreatestCoordinate = 32767;
+
+int Clamp(int value, int least, int greatest)
+{
+    return value < least ? least : value > greatest ? greatest : value;
+}
+
 bool FindEmbeddedDialog(LPCSTR name, const BYTE **data, size_t *dataSize, char *storedName,
                         size_t storedNameRoom)
 {
@@ -653,7 +664,10 @@ BOOL WINAPI MoveWindow(HWND window, int x, int y, int width, int height, BOOL)
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
-    entry.rect = {x, y, x + width, y + height};
+    x = Clamp(x, LeastCoordinate, GreatestCoordinate);
+    y = Clamp(y, LeastCoordinate, GreatestCoordinate);
+    entry.rect = {x, y, x + Clamp(width, 0, GreatestCoordinate),
+                  y + Clamp(height, 0, GreatestCoordinate)};
     if (entry.kind == DialogKind && entry.visible)
         TraceWindowMoved(index);
     return TRUE;
