@@ -145,6 +145,36 @@ bool CopyData(int source, int target, const struct stat &sourceStatus, dev_t tar
     return CopyThroughBuffer(source, target);
 }
 
+// Whether an existing entry can be opened as a Windows file. No Windows file
+// is a named pipe, a socket or a device, and opening or reading one could
+// wait for ever: they are refused as Windows refuses to open a folder or a
+// device as a file, with ERROR_ACCESS_DENIED.
+bool IsOrdinaryFile(const struct stat &status)
+{
+    return S_ISREG(status.st_mode);
+}
+
+// Opens a file for reading without ever waiting: the name may have been
+// replaced by a named pipe or a device since it was looked up, so the open
+// does not block and what it opened is checked before anything is read.
+// The descriptor, or -1 with the Windows error in `error`.
+int OpenOrdinaryFile(const char *host, struct stat *status, DWORD *error)
+{
+    int file = open(host, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (file < 0) {
+        *error = WindowsErrorOf(errno, ERROR_FILE_NOT_FOUND);
+        return -1;
+    }
+    int flags = fcntl(file, F_GETFL);
+    if (fstat(file, status) != 0 || !IsOrdinaryFile(*status) || flags < 0 ||
+        fcntl(file, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        close(file);
+        *error = ERROR_ACCESS_DENIED;
+        return -1;
+    }
+    return file;
+}
+
 } // namespace
 
 void RememberProgramPath(const char *argument0)
@@ -281,8 +311,8 @@ BOOL WINAPI CopyFileA(LPCSTR existingFileName, LPCSTR newFileName, BOOL failIfEx
         return Fail(ERROR_INVALID_NAME);
     if (!source.exists)
         return Fail(ERROR_FILE_NOT_FOUND);
-    // A folder cannot be opened as a file.
-    if (source.isRoot || S_ISDIR(source.status.st_mode))
+    // A folder, a named pipe or a device cannot be opened as a file.
+    if (source.isRoot || !IsOrdinaryFile(source.status))
         return Fail(ERROR_ACCESS_DENIED);
 
     error = ResolveAnsiPath(newFileName, target);
@@ -293,7 +323,7 @@ BOOL WINAPI CopyFileA(LPCSTR existingFileName, LPCSTR newFileName, BOOL failIfEx
     if (target.exists) {
         if (failIfExists)
             return Fail(ERROR_FILE_EXISTS);
-        if (target.isRoot || S_ISDIR(target.status.st_mode) || IsReadOnly(target.status))
+        if (target.isRoot || !IsOrdinaryFile(target.status) || IsReadOnly(target.status))
             return Fail(ERROR_ACCESS_DENIED);
         // The source is open for reading, sharing no writes: Windows refuses
         // to open it again for writing as the target.
@@ -302,14 +332,10 @@ BOOL WINAPI CopyFileA(LPCSTR existingFileName, LPCSTR newFileName, BOOL failIfEx
             return Fail(ERROR_SHARING_VIOLATION);
     }
 
-    int input = open(source.host, O_RDONLY | O_CLOEXEC);
-    if (input < 0)
-        return Fail(WindowsErrorOf(errno, ERROR_FILE_NOT_FOUND));
     struct stat status;
-    if (fstat(input, &status) != 0 || !S_ISREG(status.st_mode)) {
-        close(input);
-        return Fail(ERROR_ACCESS_DENIED);
-    }
+    int input = OpenOrdinaryFile(source.host, &status, &error);
+    if (input < 0)
+        return Fail(error);
 
     // The copy is written where no name shows it and takes the target's name
     // only when complete, so the target's name never shows half a file. Like
@@ -350,14 +376,15 @@ FILE *OpenForReading(const char *path)
         LastError = error;
         return nullptr;
     }
-    // A folder is not a file that can be read.
-    if (S_ISDIR(resolved.status.st_mode)) {
+    // A folder, a named pipe or a device is not a file that can be read.
+    if (!IsOrdinaryFile(resolved.status)) {
         LastError = ERROR_ACCESS_DENIED;
         return nullptr;
     }
-    int file = open(resolved.host, O_RDONLY | O_CLOEXEC);
+    struct stat status;
+    int file = OpenOrdinaryFile(resolved.host, &status, &error);
     if (file < 0) {
-        LastError = WindowsErrorOf(errno, ERROR_FILE_NOT_FOUND);
+        LastError = error;
         return nullptr;
     }
     FILE *stream = fdopen(file, "rb");

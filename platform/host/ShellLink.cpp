@@ -197,8 +197,9 @@ HRESULT ShellLink::Save(LPCOLESTR fileName, BOOL remember)
         error = ERROR_INVALID_NAME;
     if (error != ERROR_SUCCESS)
         return HRESULT_FROM_WIN32(error);
-    // A folder, or a read-only file, of that name is not replaced.
-    if (file.exists && (S_ISDIR(file.status.st_mode) || IsReadOnly(file.status)))
+    // A folder, a named pipe, a device or a read-only file of that name is
+    // not replaced.
+    if (file.exists && (!S_ISREG(file.status.st_mode) || IsReadOnly(file.status)))
         return E_ACCESSDENIED;
 
     LinkProperties link = {Path, WorkingFolder, Description, 0, 0, 0, 0, 0, 0, ShowCommand};

@@ -171,6 +171,12 @@ struct CopyFailure {
 TEST_F(CopyFile, FailuresGiveWindowsCodesAndLeaveNothingBehind)
 {
     WriteFile(DriveC + "/Zarquel/Present.TXT", "present");
+    // No Windows file is a named pipe or a device: opening a pipe would wait
+    // for a writer for ever, and a device such as /dev/zero never ends. Each
+    // is refused as a folder is, without being opened or replaced.
+    ASSERT_EQ(mkfifo((Scratch + "/kit/Pipe.EXE").c_str(), 0644), 0);
+    ASSERT_EQ(symlink("/dev/zero", (Scratch + "/kit/Zero.DAT").c_str()), 0);
+    ASSERT_EQ(mkfifo((DriveC + "/Zarquel/Pipe.TXT").c_str(), 0644), 0);
     const CopyFailure rows[] = {
         {"D:\\Missing.TXT", "C:\\Zarquel\\Missing.TXT", FALSE, ERROR_FILE_NOT_FOUND},
         {"D:\\NoFolder\\Zarquel.TXT", "C:\\Zarquel\\Zarquel.TXT", FALSE, ERROR_PATH_NOT_FOUND},
@@ -180,6 +186,11 @@ TEST_F(CopyFile, FailuresGiveWindowsCodesAndLeaveNothingBehind)
         {"D:\\Zarquel.TXT", "C:\\Zarquel", FALSE, ERROR_ACCESS_DENIED},
         {"D:\\Zarquel.TXT", "C:\\Zarquel\\Present.TXT", TRUE, ERROR_FILE_EXISTS},
         {"D:\\Zarquel.TXT", "C:\\Zarquel\\Zar|quel.TXT", FALSE, ERROR_INVALID_NAME},
+        {"D:\\Pipe.EXE", "C:\\Zarquel\\Pipe.EXE", FALSE, ERROR_ACCESS_DENIED},
+        {"d:\\pipe.exe", "C:\\Zarquel\\Pipe.EXE", FALSE, ERROR_ACCESS_DENIED},
+        {"D:\\Zero.DAT", "C:\\Zarquel\\Zero.DAT", FALSE, ERROR_ACCESS_DENIED},
+        {"D:\\Zarquel.TXT", "C:\\Zarquel\\Pipe.TXT", FALSE, ERROR_ACCESS_DENIED},
+        {"D:\\Zarquel.TXT", "C:\\Zarquel\\Pipe.TXT", TRUE, ERROR_FILE_EXISTS},
     };
     for (const CopyFailure &row : rows) {
         SetLastError(0);
@@ -187,7 +198,7 @@ TEST_F(CopyFile, FailuresGiveWindowsCodesAndLeaveNothingBehind)
         EXPECT_EQ(GetLastError(), static_cast<DWORD>(row.lastError))
             << row.source << " -> " << row.target;
     }
-    EXPECT_EQ(ListFolder(DriveC + "/Zarquel"), "Present.TXT");
+    EXPECT_EQ(ListFolder(DriveC + "/Zarquel"), "Pipe.TXT | Present.TXT");
     EXPECT_EQ(ReadFile(DriveC + "/Zarquel/Present.TXT"), "present");
 }
 
@@ -206,6 +217,9 @@ TEST_F(CopyFile, LargeFilesArriveWhole)
 
 TEST_F(CopyFile, PresenceProbeOpensFilesOnlyInAnyCase)
 {
+    // A named pipe or a device is refused without waiting, as a folder is.
+    ASSERT_EQ(mkfifo((Scratch + "/kit/Pipe.EXE").c_str(), 0644), 0);
+    ASSERT_EQ(symlink("/dev/zero", (Scratch + "/kit/Zero.DAT").c_str()), 0);
     struct ProbeCase {
         const char *path;
         bool opens;
@@ -217,6 +231,8 @@ TEST_F(CopyFile, PresenceProbeOpensFilesOnlyInAnyCase)
         {"D:\\", false},
         {"D:\\Zarquel32.EXE\\", false},
         {"Q:\\Zarquel32.EXE", false},
+        {"D:\\Pipe.EXE", false},
+        {"d:\\ZERO.DAT", false},
     };
     for (const ProbeCase &row : rows) {
         FILE *file = OpenForReading(row.path);
