@@ -64,8 +64,17 @@ void MakeDriveLink(const char *target, const char *link)
         Warn("create the drive link", link);
 }
 
+// Whether a fresh prefix is to be made without drive Z:, the host's root:
+// ZARQUEL_NO_HOST_DRIVE set to anything but empty or 0.
+bool WithoutHostDrive()
+{
+    const char *setting = getenv("ZARQUEL_NO_HOST_DRIVE");
+    return setting != nullptr && setting[0] != '\0' && strcmp(setting, "0") != 0;
+}
+
 // A fresh prefix looks like a fresh Windows: C:\WINDOWS with its Start Menu,
-// drive C: on drive_c and Z: on the host's root.
+// drive C: on drive_c and Z: on the host's root (unless made without it). A
+// prefix is set up once: a drive removed later, Z: among them, stays removed.
 void SetUpPrefix(const char *prefix)
 {
     char path[HostPathRoom];
@@ -88,7 +97,7 @@ void SetUpPrefix(const char *prefix)
             return;
     if (Compose(path, sizeof path, prefix, "/dosdevices/c:"))
         MakeDriveLink("../drive_c", path);
-    if (Compose(path, sizeof path, prefix, "/dosdevices/z:"))
+    if (!WithoutHostDrive() && Compose(path, sizeof path, prefix, "/dosdevices/z:"))
         MakeDriveLink("/", path);
 }
 

@@ -1,7 +1,8 @@
 // The prefix: the host folder that stands for the Windows machine, in the
 // manner of Wine's prefixes. $ZARQUEL_PREFIX, by default ~/.zarquel, holds
 // drive_c/ (drive C:, with C:\WINDOWS\Start Menu\Programs\) and dosdevices/,
-// one symbolic link per drive letter ("c:" to ../drive_c, "z:" to /).
+// one symbolic link per drive letter ("c:" to ../drive_c, "z:" to /; no
+// "z:" in a prefix made with ZARQUEL_NO_HOST_DRIVE=1).
 #pragma once
 
 #include <stddef.h>

@@ -4,7 +4,14 @@
 
 #include "platform/host/HostPaths.h"
 
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <iterator>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -204,6 +211,75 @@ TEST_F(PathResolution, ZDriveReachesTheWholeHost)
     ASSERT_EQ(ResolveAnsiPath(path.c_str(), resolved), ERROR_SUCCESS);
     EXPECT_TRUE(resolved.exists);
     EXPECT_EQ(ReadFile(resolved.host), "data");
+}
+
+// A prefix made without the host drive confines a program to its drives:
+// no form of a path, ".." and drive-relative ones included, reads or writes
+// outside them.
+class PrefixWithoutHostDrive : public HostTest
+{
+  protected:
+    void SetUp() override
+    {
+        HostTest::SetUp();
+        Confined = Scratch + "/confined";
+        setenv("ZARQUEL_NO_HOST_DRIVE", "1", 1);
+        UsePrefix(Confined.c_str());
+        PrefixFolder();
+        unsetenv("ZARQUEL_NO_HOST_DRIVE");
+        WriteFile(Confined + "/drive_c/Zarquel/Data.TXT", "data");
+        WriteFile(Scratch + "/outside/secret.txt", "secret");
+    }
+
+    std::string Confined;
+};
+
+TEST_F(PrefixWithoutHostDrive, StaysWithoutItWhenReopened)
+{
+    struct stat status;
+    EXPECT_NE(lstat((Confined + "/dosdevices/z:").c_str(), &status), 0);
+    EXPECT_EQ(lstat((Confined + "/dosdevices/c:").c_str(), &status), 0);
+    // Opened again, without the setting, it is left as it is.
+    UsePrefix(Prefix.c_str());
+    PrefixFolder();
+    UsePrefix(Confined.c_str());
+    EXPECT_STREQ(PrefixFolder(), Confined.c_str());
+    EXPECT_NE(lstat((Confined + "/dosdevices/z:").c_str(), &status), 0);
+}
+
+TEST_F(PrefixWithoutHostDrive, NoPathReachesOutside)
+{
+    std::string outside = "Z:" + Scratch + "/outside/";
+    for (char &c : outside)
+        c = c == '/' ? '\\' : c;
+    // Each form names outside\secret.txt (to read) or outside\new.txt (to
+    // write) as it would be reached from C:\Zarquel with Z: or ".." alone.
+    const char *const forms[] = {
+        "C:\\..\\..\\outside\\%s",   "C:\\Zarquel\\..\\..\\..\\..\\outside\\%s",
+        "C:..\\..\\..\\outside\\%s", "..\\..\\..\\outside\\%s",
+        "\\..\\..\\outside\\%s",     "/../../outside/%s",
+        "Z:\\outside\\%s",
+    };
+    for (const std::string &folder : {Confined + "/drive_c/Zarquel", Scratch}) {
+        ASSERT_EQ(chdir(folder.c_str()), 0);
+        std::vector<std::string> paths = {outside + "%s"};
+        paths.insert(paths.end(), std::begin(forms), std::end(forms));
+        for (const std::string &form : paths) {
+            char read[HostPathRoom], written[HostPathRoom], made[HostPathRoom];
+            snprintf(read, sizeof read, form.c_str(), "secret.txt");
+            snprintf(written, sizeof written, form.c_str(), "new.txt");
+            snprintf(made, sizeof made, form.c_str(), "made");
+            FILE *file = OpenForReading(read);
+            EXPECT_EQ(file, nullptr) << read << " from " << folder;
+            CloseFile(file);
+            EXPECT_EQ(CopyFileA(read, "C:\\Zarquel\\copy.txt", FALSE), 0) << read;
+            EXPECT_EQ(CopyFileA("C:\\Zarquel\\Data.TXT", written, FALSE), 0) << written;
+            EXPECT_EQ(CreateDirectoryA(made, nullptr), 0) << made;
+        }
+    }
+    EXPECT_EQ(ListFolder(Scratch + "/outside"), "secret.txt");
+    EXPECT_EQ(ListFolder(Confined + "/drive_c/Zarquel"), "Data.TXT");
+    EXPECT_EQ(ListFolder(Confined + "/drive_c"), "WINDOWS | Zarquel");
 }
 
 } // namespace
