@@ -188,6 +188,9 @@ def describe(path):
         return ("link", os.readlink(path))
     if stat.S_ISDIR(status.st_mode):
         return ("folder", stat.S_IMODE(status.st_mode))
+    if not stat.S_ISREG(status.st_mode):
+        # A named pipe or a device: opening it could wait for ever.
+        return ("special", stat.S_IFMT(status.st_mode), stat.S_IMODE(status.st_mode))
     try:
         content = digest(path)
     except PermissionError:
@@ -202,6 +205,8 @@ def summary(entry):
         return f"file mode {entry[1]:o} size {entry[2]}"
     if entry[0] == "folder":
         return f"folder mode {entry[1]:o}"
+    if entry[0] == "special":
+        return f"special file type {entry[1]:o} mode {entry[2]:o}"
     return f"link to {entry[1]}"
 
 

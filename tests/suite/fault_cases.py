@@ -13,7 +13,7 @@ from suite.checks import digest
 from suite.machines import give_to_user
 from suite.product import (FILES_MISSING, FINISHED, INVALID_SPEC, LINKS, MANIFEST,
                            PROGRESS_CAPTION, SETUP_CAPTION, START_MENU_FAILED, copy_failed,
-                           file_missing, folder_exists, row_boxes)
+                           file_missing, folder_exists, not_in_setup_folder, row_boxes)
 
 PAGE = 4096
 
@@ -132,6 +132,33 @@ def source_is_folder(s):
     with open(os.path.join(path, "inside.txt"), "wb") as f:
         f.write(b"not the help file\r\n")
     install_past_missing(s, 1)
+
+
+def make_pipe(s, row):
+    """Replaces the kit's file of `row` with a named pipe that nobody writes."""
+    path = os.path.join(s.kit(), MANIFEST[row])
+    os.remove(path)
+    os.mkfifo(path, 0o644)
+
+
+# Wine itself waits on a named pipe: these run on our own platform's sides.
+@case("faults", sides=("host", "runner"))
+def main_program_is_pipe(s):
+    """The kit's main program is a named pipe: the kit is refused at once."""
+    prepare(s)
+    make_pipe(s, 0)
+    before = s.snapshot()
+    result = s.run()
+    s.expect_run(result, [not_in_setup_folder(s.kit_windows())], [])
+    s.expect_disk(before)
+
+
+@case("faults", sides=("host", "runner"))
+def source_is_pipe(s):
+    """A later kit file is a named pipe: it is reported missing, never waited on."""
+    prepare(s)
+    make_pipe(s, 5)
+    install_past_missing(s, 5)
 
 
 def install_past_missing(s, row):
