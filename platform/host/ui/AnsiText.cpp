@@ -5,12 +5,49 @@
 namespace HostUi
 {
 
-void WriteAnsi(FILE *file, const char *ansi, size_t length)
+namespace
 {
+
+const char32_t MiddleDot = 0xB7;
+
+// Writes the UTF-8 of each ANSI byte as `show` gives its character, a
+// buffer at a time; the bytes written.
+template <typename Show> size_t WriteUtf8(FILE *file, const char *ansi, size_t length, Show show)
+{
+    char buffer[512];
+    size_t used = 0, written = 0;
     for (size_t i = 0; i < length; i++) {
-        char utf8[4];
-        fwrite(utf8, 1, EncodeUtf8(AnsiToUnicode(static_cast<unsigned char>(ansi[i])), utf8), file);
+        used += EncodeUtf8(show(static_cast<unsigned char>(ansi[i])), buffer + used);
+        if (used > sizeof buffer - 4 || i + 1 == length) {
+            written += fwrite(buffer, 1, used, file);
+            used = 0;
+        }
     }
+    return written;
+}
+
+} // namespace
+
+bool IsControlCharacter(char32_t character)
+{
+    return character < 0x20 || (character >= 0x7F && character < 0xA0);
+}
+
+char32_t ShownCharacter(unsigned char ansi)
+{
+    char32_t character = AnsiToUnicode(ansi);
+    return IsControlCharacter(character) ? MiddleDot : character;
+}
+
+size_t WriteShownAnsi(FILE *file, const char *ansi, size_t length)
+{
+    return WriteUtf8(file, ansi, length, ShownCharacter);
+}
+
+size_t WriteAnsi(FILE *file, const char *ansi, size_t length)
+{
+    return WriteUtf8(file, ansi, length,
+                     [](unsigned char byte) -> char32_t { return AnsiToUnicode(byte); });
 }
 
 } // namespace HostUi

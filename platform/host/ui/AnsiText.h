@@ -9,7 +9,23 @@
 namespace HostUi
 {
 
-// Writes `length` ANSI bytes to `file` in UTF-8.
-void WriteAnsi(FILE *file, const char *ansi, size_t length);
+// Whether a Unicode character is a control character: C0 (below 0x20), DEL
+// or C1 (0x80 to 0x9F, which Windows-1252's five undefined bytes map to).
+// Written raw, such characters are the terminal's commands (ESC, BEL, CSI).
+bool IsControlCharacter(char32_t character);
+
+// The character a terminal shows for one ANSI byte of a program's text: its
+// Unicode character, but a control character shows as a middle dot. Every
+// program-supplied byte bound for the terminal goes through this.
+char32_t ShownCharacter(unsigned char ansi);
+
+// Writes `length` ANSI bytes to a terminal stream in UTF-8, each as
+// ShownCharacter shows it; the bytes written.
+size_t WriteShownAnsi(FILE *file, const char *ansi, size_t length);
+
+// Writes `length` ANSI bytes to `file` in UTF-8 as they are, for a writer
+// that escapes the control characters in its own format (the trace's JSON);
+// the bytes written.
+size_t WriteAnsi(FILE *file, const char *ansi, size_t length);
 
 } // namespace HostUi

@@ -31,21 +31,52 @@ int MessageBoxesShown = 0;
 // A modal dialog whose texts changed since it was printed.
 int StaleBox = NoBox;
 
+// What this run has written, and whether the output has stopped at its bound.
+size_t Written = 0;
+bool Stopped = false;
+
 void Write(const char *text)
 {
-    fputs(text, Output);
+    size_t length = strlen(text);
+    Written += fwrite(text, 1, length, Output);
+}
+
+void WriteShown(const char *ansi, size_t length)
+{
+    Written += WriteShownAnsi(Output, ansi, length);
+}
+
+// Whether a window or a line may still be printed: past the bound, the
+// output stops with one line that says so. One print is bounded (a canvas, a
+// window's text), so a run writes at most the bound and one print more.
+bool MayPrint()
+{
+    if (Stopped)
+        return false;
+    if (Written < AnswerLinesOutputBound)
+        return true;
+    char line[200];
+    snprintf(line, sizeof line,
+             "(The output ends here: this run has written %zu MiB to the terminal, the most "
+             "one run may write. Its windows are still answered by lines.)",
+             AnswerLinesOutputBound >> 20);
+    StopOutput(line);
+    return false;
 }
 
 // Prints a canvas in a frame with the caption in its top line.
 void PrintBox(int identity, const char *caption, const Canvas &canvas)
 {
+    ShownBox = identity;
+    if (!MayPrint())
+        return;
     int width = canvas.columns + 2;
     Write("+");
     int used = 0;
     if (caption != nullptr) {
         size_t length = strnlen(caption, static_cast<size_t>(width > 3 ? width - 3 : 0));
         Write("- ");
-        WriteAnsi(Output, caption, length);
+        WriteShown(caption, length);
         Write(" ");
         used = static_cast<int>(length) + 3;
     }
@@ -54,14 +85,13 @@ void PrintBox(int identity, const char *caption, const Canvas &canvas)
     Write("+\n");
     for (int row = 0; row < canvas.rows; row++) {
         Write("| ");
-        WriteAnsi(Output, canvas.cells[row], static_cast<size_t>(canvas.columns));
+        WriteShown(canvas.cells[row], static_cast<size_t>(canvas.columns));
         Write(" |\n");
     }
     Write("+");
     for (int i = 0; i < width; i++)
         Write("-");
     Write("+\n");
-    ShownBox = identity;
     fflush(Output);
 }
 
@@ -125,15 +155,34 @@ void AnswerLinesUseStreams(FILE *input, FILE *output)
     Output = output;
     ShownBox = NoBox;
     StaleBox = NoBox;
+    Written = 0;
+    Stopped = false;
 }
 
 void PrintLine(const char *prefix, const char *ansi)
 {
     ShownBox = NoBox;
+    if (!MayPrint())
+        return;
     Write(prefix);
-    WriteAnsi(Output, ansi, strlen(ansi));
+    WriteShown(ansi, strlen(ansi));
     Write("\n");
     fflush(Output);
+}
+
+void StopOutput(const char *line)
+{
+    if (Stopped)
+        return;
+    Write(line);
+    Write("\n");
+    fflush(Output);
+    Stopped = true;
+}
+
+bool OutputStopped()
+{
+    return Stopped;
 }
 
 UserAction ReadDialogLines(int dialog, const char *note)

@@ -6,13 +6,26 @@
 
 #include "platform/host/ui/Terminal.h"
 
+#include <stddef.h>
 #include <stdio.h>
 
 namespace HostUi
 {
 
-// The streams of the mode; forgets what was printed.
+// The most one run writes in this mode, in bytes (and one window more): far
+// beyond what the installer's whole run writes (a few KiB, under 20 KiB
+// with a box for every file), so that a
+// program that shows windows in a loop cannot flood the terminal.
+const size_t AnswerLinesOutputBound = size_t{4} << 20;
+
+// The streams of the mode; forgets what was printed and what was written.
 void AnswerLinesUseStreams(FILE *input, FILE *output);
+
+// Ends the front end's output with one line that says why (the bound of
+// this mode, or of the full screen); windows are still answered by lines,
+// unseen. Once only.
+void StopOutput(const char *line);
+bool OutputStopped();
 
 // A line of its own below what is printed: `prefix` as it is, then the ANSI text.
 void PrintLine(const char *prefix, const char *ansi);

@@ -30,9 +30,8 @@ void PutText(Canvas *canvas, int row, int column, const char *text, size_t lengt
         long at = column + static_cast<long>(i);
         if (at < 0 || at >= CanvasColumns)
             continue;
-        unsigned char byte = static_cast<unsigned char>(text[i]);
-        // Control characters show as a middle dot.
-        canvas->cells[row][at] = byte < 0x20 ? static_cast<char>(0xB7) : static_cast<char>(byte);
+        // Control characters are kept: the terminal writers show them (AnsiText.h).
+        canvas->cells[row][at] = text[i];
         canvas->marks[row][at] = mark;
     }
 }

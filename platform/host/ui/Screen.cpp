@@ -3,6 +3,7 @@
 #include "platform/host/ui/Screen.h"
 
 #include "platform/host/EndingSignals.h"
+#include "platform/host/ui/AnsiText.h"
 #include "platform/posix/Codepage.h"
 
 #include <curses.h>
@@ -130,14 +131,12 @@ attr_t Look(ColourPair pair, attr_t plain)
     return Colours ? COLOR_PAIR(pair) : plain;
 }
 
-// Writes ANSI text at the cursor, each character as its Unicode one.
+// Writes ANSI text at the cursor, each character as the terminal shows it.
 void AddAnsi(const char *text, size_t length, attr_t attributes)
 {
     for (size_t i = 0; i < length; i++) {
-        wchar_t wide[2] = {static_cast<wchar_t>(AnsiToUnicode(static_cast<unsigned char>(text[i]))),
-                           L'\0'};
-        if (wide[0] < 0x20 || (wide[0] >= 0x7F && wide[0] < 0xA0))
-            wide[0] = L'?';
+        wchar_t wide[2] = {
+            static_cast<wchar_t>(ShownCharacter(static_cast<unsigned char>(text[i]))), L'\0'};
         cchar_t cell;
         setcchar(&cell, wide, attributes & ~A_COLOR, static_cast<short>(PAIR_NUMBER(attributes)),
                  nullptr);

@@ -25,6 +25,13 @@ bool Ready = false;
 bool Interactive = false;
 // The terminal cannot show the full screen (said once).
 bool ScreenRefused = false;
+// The most times one run's program brings the full screen up to date (a
+// window shown, changed or gone, a message box): each draw writes at most a
+// screenful, and the installer's whole run draws about a hundred times at
+// most.
+// The keys the user types redraw besides, as fast as the user types.
+const int ScreenUpdateBound = 10000;
+int ScreenUpdates = 0;
 
 void Prepare()
 {
@@ -36,8 +43,18 @@ void Prepare()
 // is told of once.
 bool UseScreen()
 {
-    if (!Interactive || ScreenRefused)
+    if (!Interactive || ScreenRefused || OutputStopped())
         return false;
+    if (++ScreenUpdates > ScreenUpdateBound) {
+        ScreenEnd();
+        char line[200];
+        snprintf(line, sizeof line,
+                 "(The output ends here: this run has brought the screen up to date %d times, "
+                 "the most one run may. Its windows are still answered by lines.)",
+                 ScreenUpdateBound);
+        StopOutput(line);
+        return false;
+    }
     if (ScreenStart(Input, Output))
         return true;
     ScreenRefused = true;
@@ -147,6 +164,7 @@ void TerminalUseStreams(FILE *input, FILE *output)
     Output = output;
     Ready = true;
     ScreenRefused = false;
+    ScreenUpdates = 0;
     int inputFd = fileno(input);
     int outputFd = fileno(output);
     Interactive = inputFd >= 0 && outputFd >= 0 && isatty(inputFd) && isatty(outputFd);

@@ -5,7 +5,9 @@
 #include "platform/host/ui/AnsiText.h"
 #include "platform/host/ui/MessageBoxRules.h"
 #include "platform/host/ui/WindowManager.h"
+#include "platform/posix/Codepage.h"
 
+#include <stdarg.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -16,7 +18,26 @@ namespace
 
 FILE *TraceFile = nullptr;
 bool Configured = false;
+// What this trace has written, and whether it has reached its bound.
+size_t Written = 0;
+bool Full = false;
 
+void Put(const char *format, ...) __attribute__((format(printf, 1, 2)));
+
+void Put(const char *format, ...)
+{
+    va_list arguments;
+    va_start(arguments, format);
+    int length = vfprintf(TraceFile, format, arguments);
+    va_end(arguments);
+    if (length > 0)
+        Written += static_cast<size_t>(length);
+}
+
+// Whether an event is to be written. Past the bound the trace ends with one
+// event that says so. An event holds window texts (bounded by the window
+// manager) or one message box's texts, so a trace holds at most the bound
+// and one event more.
 bool Tracing()
 {
     if (!Configured) {
@@ -25,56 +46,72 @@ bool Tracing()
         if (path != nullptr && path[0] != '\0')
             TraceUseFile(path);
     }
-    return TraceFile != nullptr;
+    if (TraceFile == nullptr || Full)
+        return false;
+    if (Written < TraceBound)
+        return true;
+    Full = true;
+    Put("{\"event\":\"limit\",\"bytes\":%zu}\n", Written);
+    fflush(TraceFile);
+    return false;
 }
 
 // A JSON string of an ANSI text: UTF-8, with quotes, backslashes and control
 // characters escaped.
 void String(const char *ansi)
 {
-    fputc('"', TraceFile);
-    for (const char *at = ansi; *at != '\0'; at++) {
-        unsigned char byte = static_cast<unsigned char>(*at);
+    Put("\"");
+    for (const char *at = ansi; *at != '\0';) {
+        // A run of characters that need no escape is written at once.
+        size_t plain = 0;
+        while (at[plain] != '\0' && at[plain] != '"' && at[plain] != '\\' &&
+               !IsControlCharacter(AnsiToUnicode(static_cast<unsigned char>(at[plain]))))
+            plain++;
+        if (plain > 0) {
+            Written += WriteAnsi(TraceFile, at, plain);
+            at += plain;
+            continue;
+        }
+        unsigned char byte = static_cast<unsigned char>(*at++);
         switch (byte) {
         case '"':
-            fputs("\\\"", TraceFile);
+            Put("\\\"");
             break;
         case '\\':
-            fputs("\\\\", TraceFile);
+            Put("\\\\");
             break;
         case '\n':
-            fputs("\\n", TraceFile);
+            Put("\\n");
             break;
         case '\r':
-            fputs("\\r", TraceFile);
+            Put("\\r");
             break;
         case '\t':
-            fputs("\\t", TraceFile);
+            Put("\\t");
             break;
         default:
-            if (byte < 0x20)
-                fprintf(TraceFile, "\\u%04x", byte);
-            else
-                WriteAnsi(TraceFile, at, 1);
+            // Other control characters (C1 too) by their number, so that no
+            // trace shown on a terminal can command it.
+            Put("\\u%04x", static_cast<unsigned>(AnsiToUnicode(byte)));
         }
     }
-    fputc('"', TraceFile);
+    Put("\"");
 }
 
 void Begin(const char *event)
 {
-    fprintf(TraceFile, "{\"event\":\"%s\"", event);
+    Put("{\"event\":\"%s\"", event);
 }
 
 void Key(const char *key)
 {
-    fprintf(TraceFile, ",\"%s\":", key);
+    Put(",\"%s\":", key);
 }
 
 void Number(const char *key, long long value)
 {
     Key(key);
-    fprintf(TraceFile, "%lld", value);
+    Put("%lld", value);
 }
 
 void Text(const char *key, const char *ansi)
@@ -86,14 +123,13 @@ void Text(const char *key, const char *ansi)
 void Rectangle(const RECT &rect)
 {
     Key("rect");
-    fprintf(TraceFile, "[%ld,%ld,%ld,%ld]", static_cast<long>(rect.left),
-            static_cast<long>(rect.top), static_cast<long>(rect.right),
-            static_cast<long>(rect.bottom));
+    Put("[%ld,%ld,%ld,%ld]", static_cast<long>(rect.left), static_cast<long>(rect.top),
+        static_cast<long>(rect.right), static_cast<long>(rect.bottom));
 }
 
 void End()
 {
-    fputs("}\n", TraceFile);
+    Put("}\n");
     fflush(TraceFile);
 }
 
@@ -134,20 +170,20 @@ void TraceWindowShown(int dialog)
     Text("template", window.name);
     Text("caption", window.text);
     Key("modal");
-    fputs(window.modal ? "true" : "false", TraceFile);
+    Put("%s", window.modal ? "true" : "false");
     RECT rect;
     GetWindowRect(HandleOf(dialog), &rect);
     Rectangle(rect);
     Key("controls");
-    fputc('[', TraceFile);
+    Put("[");
     for (int i = 0; i < window.controlCount; i++) {
         const Window &control = WindowTable[window.controls[i]];
-        fprintf(TraceFile, "%s{\"control\":%d", i > 0 ? "," : "", control.id);
+        Put("%s{\"control\":%d", i > 0 ? "," : "", control.id);
         Text("class", ClassName(control.classAtom));
         Text("text", control.text);
-        fputc('}', TraceFile);
+        Put("}");
     }
-    fputc(']', TraceFile);
+    Put("]");
     End();
 }
 
@@ -217,12 +253,12 @@ void TraceMessageBox(const char *caption, const char *text, UINT style, int answ
     Key("buttons");
     int ids[MessageBoxMaxButtons];
     int count = MessageBoxButtons(style, ids);
-    fputc('[', TraceFile);
+    Put("[");
     for (int i = 0; i < count; i++) {
-        fputs(i > 0 ? "," : "", TraceFile);
+        Put("%s", i > 0 ? "," : "");
         String(ButtonLabel(ids[i]));
     }
-    fputc(']', TraceFile);
+    Put("]");
     Number("answer", answer);
     End();
 }
@@ -255,6 +291,8 @@ void TraceUseFile(const char *path)
     if (TraceFile != nullptr)
         fclose(TraceFile);
     TraceFile = nullptr;
+    Written = 0;
+    Full = false;
     if (path == nullptr)
         return;
     TraceFile = fopen(path, "w");

@@ -4,12 +4,20 @@
 
 #include "platform/WinApiExtras.h"
 
+#include <stddef.h>
+
 // Writes the trace to `path` from now on (truncating it); null ends tracing.
 // Without a call the trace follows ZARQUEL_TRACE, read at the first event.
 void TraceUseFile(const char *path);
 
 namespace HostUi
 {
+
+// The most one trace holds, in bytes (and one event more): far beyond the
+// installer's whole run (a few KiB, under 20 KiB with a box for every file), so that a program that
+// shows windows in a loop cannot fill the disk. At the bound the trace ends with the event
+// {"event":"limit","bytes":N}.
+const size_t TraceBound = size_t{16} << 20;
 
 void TraceWindowShown(int dialog);
 void TraceWindowMoved(int dialog);
