@@ -5,7 +5,9 @@
 
 #include "installer/InstallerState.h"
 #include "platform/host/ui/Terminal.h"
+#include "platform/host/ui/AnswerLines.h"
 #include "platform/host/ui/Trace.h"
+#include "ui/resources/ResourceIds.h"
 #include "ui/SetupBox.h"
 
 #include <gtest/gtest.h>
@@ -61,16 +63,33 @@ const int FolderAsWanted = 8;
     _exit(status);
 }
 
+// The child: a modeless window whose caption and status line carry the
+// terminal's control sequences, its status set more often than a run may
+// bring the screen up to date. Exits with 1 when the output has ended.
+[[noreturn]] void ShowHostileTexts()
+{
+    setenv("TERM", "xterm", 1);
+    TerminalUseStreams(stdin, stdout);
+    TraceUseFile(nullptr);
+    HWND window = CreateDialogParamA(nullptr, "ShowBox", nullptr, nullptr, 0);
+    SetWindowTextA(window, "\x1b]0;caption\x07Title");
+    HWND status = GetDlgItem(window, StatusText);
+    for (int i = 0; i <= HostUi::ScreenUpdateBound; i++)
+        SetWindowTextA(status, "\x1b[2J\x07status");
+    DestroyWindow(window);
+    TerminalEnd();
+    fflush(stdout);
+    _exit(HostUi::OutputStopped() ? 1 : 0);
+}
+
 class PseudoTerminal
 {
   public:
     explicit PseudoTerminal(const char *wantedFolder)
     {
-        winsize size = {30, 100, 0, 0};
-        child_ = forkpty(&master_, nullptr, nullptr, &size);
-        if (child_ == 0)
-            RunOnTerminal(wantedFolder);
+        Fork([&] { RunOnTerminal(wantedFolder); });
     }
+    template <typename Child> explicit PseudoTerminal(Child child) { Fork(child); }
     ~PseudoTerminal()
     {
         if (master_ >= 0)
@@ -114,8 +133,18 @@ class PseudoTerminal
     }
 
     const std::string &Screen() const { return screen_; }
+    // Every byte the child wrote, escape sequences included.
+    const std::string &Raw() const { return raw_; }
 
   private:
+    template <typename Child> void Fork(Child child)
+    {
+        winsize size = {30, 100, 0, 0};
+        child_ = forkpty(&master_, nullptr, nullptr, &size);
+        if (child_ == 0)
+            child();
+    }
+
     bool ReadSome()
     {
         pollfd ready = {master_, POLLIN, 0};
@@ -126,6 +155,7 @@ class PseudoTerminal
         ssize_t got = read(master_, buffer, sizeof buffer);
         if (got <= 0)
             return false; // EIO once the child has closed the terminal
+        raw_.append(buffer, static_cast<size_t>(got));
         // What the terminal shows, without the sequences that place the
         // cursor, set colours or switch character sets between the letters.
         for (ssize_t i = 0; i < got; i++) {
@@ -150,6 +180,7 @@ class PseudoTerminal
     pid_t child_ = -1;
     bool exited_ = false;
     std::string screen_;
+    std::string raw_;
     size_t searched_ = 0;
     enum { None, Start, Control, Charset } escape_ = None;
 };
@@ -201,4 +232,21 @@ TEST(TerminalFrontEnd, EscapeAndTheEndOfInputCancel)
         EXPECT_EQ(terminal.Finish(), ModesKept | FolderAsWanted) << "key " << int(key[0]) << "\n"
                                                                  << terminal.Screen();
     }
+}
+
+TEST(TerminalFrontEnd, ProgramTextsCannotCommandTheTerminalAndTheUpdatesAreBounded)
+{
+    PseudoTerminal terminal(ShowHostileTexts);
+    ASSERT_TRUE(terminal.Started());
+    // ESC and BEL show as middle dots in the caption and the status line.
+    ASSERT_TRUE(terminal.WaitFor("\u00b7]0;caption\u00b7Title")) << terminal.Screen();
+    ASSERT_TRUE(terminal.WaitFor("\u00b7[2J\u00b7status")) << terminal.Screen();
+    EXPECT_EQ(terminal.Finish(), 1) << terminal.Screen();
+    EXPECT_EQ(terminal.Raw().find("\x1b]0;caption"), std::string::npos);
+    EXPECT_EQ(terminal.Raw().find("\x07"), std::string::npos);
+    const std::string stop = "(The output ends here: this run has brought the screen up to "
+                             "date 10000 times";
+    size_t first = terminal.Screen().find(stop);
+    ASSERT_NE(first, std::string::npos) << terminal.Screen().substr(terminal.Screen().size() - 500);
+    EXPECT_EQ(terminal.Screen().find(stop, first + 1), std::string::npos);
 }

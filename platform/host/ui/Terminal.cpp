@@ -25,12 +25,6 @@ bool Ready = false;
 bool Interactive = false;
 // The terminal cannot show the full screen (said once).
 bool ScreenRefused = false;
-// The most times one run's program brings the full screen up to date (a
-// window shown, changed or gone, a message box): each draw writes at most a
-// screenful, and the installer's whole run draws about a hundred times at
-// most.
-// The keys the user types redraw besides, as fast as the user types.
-const int ScreenUpdateBound = 10000;
 int ScreenUpdates = 0;
 
 void Prepare()

@@ -21,6 +21,13 @@ void TerminalEnd();
 namespace HostUi
 {
 
+// The most times one run's program brings the full screen up to date (a
+// window shown, changed or gone, a message box): each draw writes at most a
+// screenful, and the installer's whole run draws about a hundred times at
+// most. The keys the user types redraw besides, as fast as the user types.
+// Past it the output ends (AnswerLines.h).
+const int ScreenUpdateBound = 10000;
+
 struct UserAction {
     enum Kind { Command, CloseBox, EndOfInput } kind;
     int id; // Command: the control id
