@@ -182,7 +182,9 @@ bool FindEntry(const char *folder, const char *name, char *found, size_t room, s
     bool matched = false;
     bool exact = false;
 #if defined(__linux__)
-    int directory = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // Without waiting, as opendir opens: open(2) of a named pipe waits for a
+    // writer before O_DIRECTORY is checked.
+    int directory = open(folder, O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
     if (directory < 0)
         return lstat(path, &status) == 0 && Compose(found, room, name, "", "");
     alignas(struct dirent64) char entries[8192];

@@ -189,6 +189,8 @@ TEST_F(CopyFile, FailuresGiveWindowsCodesAndLeaveNothingBehind)
         {"D:\\Pipe.EXE", "C:\\Zarquel\\Pipe.EXE", FALSE, ERROR_ACCESS_DENIED},
         {"d:\\pipe.exe", "C:\\Zarquel\\Pipe.EXE", FALSE, ERROR_ACCESS_DENIED},
         {"D:\\Zero.DAT", "C:\\Zarquel\\Zero.DAT", FALSE, ERROR_ACCESS_DENIED},
+        {"d:\\pipe.exe\\zarquel.txt", "C:\\Zarquel\\Zarquel.TXT", FALSE, ERROR_PATH_NOT_FOUND},
+        {"D:\\Zarquel.TXT", "C:\\Zarquel\\Pipe.TXT\\Zarquel.TXT", FALSE, ERROR_PATH_NOT_FOUND},
         {"D:\\Zarquel.TXT", "C:\\Zarquel\\Pipe.TXT", FALSE, ERROR_ACCESS_DENIED},
         {"D:\\Zarquel.TXT", "C:\\Zarquel\\Pipe.TXT", TRUE, ERROR_FILE_EXISTS},
     };
