@@ -25,6 +25,7 @@ bool Ready = false;
 bool Interactive = false;
 // The terminal cannot show the full screen (said once).
 bool ScreenRefused = false;
+// The times the program has brought the full screen up to date (Terminal.h).
 int ScreenUpdates = 0;
 
 void Prepare()
