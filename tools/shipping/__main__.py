@@ -76,8 +76,6 @@ def check_image_paths(out, paths):
             raise KitError(f"{path} is inside the kit folder: an image goes beside it")
         if os.path.basename(real) == images.SUMS:
             raise KitError(f"{path}: {images.SUMS} is the name of the checksums beside the images")
-        if not os.path.isdir(os.path.dirname(real)):
-            raise KitError(f"{path}: its folder does not exist")
 
 
 def fill_kit(out, table, sources, installer, sign_with, epoch):
@@ -162,6 +160,8 @@ def main(argv):
         names = [n for r, n in enumerate(table["rows"])
                  if r == table["installerRow"] or r in sources]
         installer_name = table["rows"][table["installerRow"]]
+        for path in wanted:
+            os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
         if args.iso:
             images.make_iso(args.out, args.iso, epoch)
         if args.zip:

@@ -83,8 +83,8 @@ def load(path):
         with open(path, encoding="utf-8") as f:
             table = json.load(f)
     except FileNotFoundError:
-        raise FileListError(f"no file list at {path}: build the installer first "
-                            "(cmake --build --preset win32)") from None
+        raise FileListError(f"no file list at {path}: each build writes it beside its "
+                            "installer (cmake --build --preset win32)") from None
     except (OSError, ValueError) as error:
         raise FileListError(f"{path} cannot be read as a file list: {error}") from None
     rows = table.get("rows") if isinstance(table, dict) else None
