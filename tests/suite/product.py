@@ -10,10 +10,10 @@ def installer_table():
     """The installer's file list as the build takes it from its one table
     (installer/FileManifest.cpp, read by tools/shipping/filelist.py)."""
     root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-    spec = importlib.util.spec_from_file_location(
+    module_spec = importlib.util.spec_from_file_location(
         "filelist", os.path.join(root, "tools", "shipping", "filelist.py"))
-    filelist = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(filelist)
+    filelist = importlib.util.module_from_spec(module_spec)
+    module_spec.loader.exec_module(filelist)
     return filelist.from_source(root)
 
 
