@@ -6,8 +6,8 @@ the images that ship (docs/shipping.md).
                    [--sign-cert CERT --sign-key KEY] [--iso FILE] [--zip FILE]
 
 Exit status 0 when the kit was made (with or without warnings and notes), 1
-when a check found an error or a step failed (nothing is left half made),
-2 for a wrong command line.
+when a check found an error (nothing is written) or a step failed (the kit
+folder is emptied again), 2 for a wrong command line.
 """
 
 import argparse
@@ -153,7 +153,7 @@ def main(argv):
         say(f"{summary}: no kit made")
         return 1
 
-    made = os.path.lexists(args.out)
+    existed = os.path.lexists(args.out)
     try:
         sign_with = (args.sign_cert, args.sign_key) if args.sign_cert else None
         fill_kit(args.out, table, sources, args.installer, sign_with, epoch)
@@ -169,7 +169,7 @@ def main(argv):
         sums = images.write_sums(wanted)
     except (signing.SigningError, images.ImageError, OSError) as error:
         say(f"error: {error}")
-        if not made:
+        if not existed:
             shutil.rmtree(args.out, ignore_errors=True)
         else:
             for name in os.listdir(args.out):

@@ -55,15 +55,20 @@ def make_zip(kit, names, installer_name, path, epoch):
     kit's modes."""
     date = time.gmtime(epoch)[:6]
     temporary = path + ".new"
-    with zipfile.ZipFile(temporary, "w") as archive:
-        for name in names:
-            info = zipfile.ZipInfo(name, date_time=date)
-            info.compress_type = zipfile.ZIP_DEFLATED
-            info.create_system = 3  # Unix: the modes below are read
-            mode = PROGRAM_MODE if name == installer_name else FILE_MODE
-            info.external_attr = (0o100000 | mode) << 16
-            with open(os.path.join(kit, name), "rb") as f:
-                archive.writestr(info, f.read(), compresslevel=9)
+    try:
+        with zipfile.ZipFile(temporary, "w") as archive:
+            for name in names:
+                info = zipfile.ZipInfo(name, date_time=date)
+                info.compress_type = zipfile.ZIP_DEFLATED
+                info.create_system = 3  # Unix: the modes below are read
+                mode = PROGRAM_MODE if name == installer_name else FILE_MODE
+                info.external_attr = (0o100000 | mode) << 16
+                with open(os.path.join(kit, name), "rb") as f:
+                    archive.writestr(info, f.read(), compresslevel=9)
+    except BaseException:
+        if os.path.exists(temporary):
+            os.remove(temporary)
+        raise
     os.replace(temporary, path)
 
 
