@@ -11,5 +11,6 @@
     e2e_cases.py    the end-to-end scenarios
     fault_cases.py  the fault cases
     test_e2e.py, test_faults.py, conftest.py   the pytest entry points, run by CTest
+    test_shipping.py  the distributor's kit (tools/make-kit --from, tools/shipping)
     __main__.py     python3 -m suite prepare|contract|user|list
 """

@@ -3,12 +3,15 @@
     run prepare  --work DIR                        make the template Wine prefix in DIR/template
     run contract --work DIR --build WIN64          run the platform contract program under Wine
     run user                                       make the fault suite's ordinary user
-    run list e2e | list faults SIDE                name the scenarios or a side's fault cases
+    run list e2e | list faults SIDE | list shipping   name the scenarios, a side's fault
+                                                      cases or the kit tool's tests
     run e2e NAME --work DIR --build WIN64 [--host EXE] [--runner WIN32RUN --i686 EXE]
     run faults SIDE NAME --work DIR [program options: --host, --windows-directory-installer,
                                      --runner, --i686, --build, --template]
+    run shipping NAME --work DIR --build WIN64 --host EXE --runner WIN32RUN --i686 EXE
 
-`e2e` and `faults` run one test through pytest (test_e2e.py, test_faults.py);
+`e2e`, `faults` and `shipping` run one test through pytest (test_e2e.py,
+test_faults.py, test_shipping.py: the distributor's kit, tools/make-kit --from);
 `python3 -m pytest -c tests/suite/pytest.ini tests/suite -k ...` selects any
 others. WIN64 is the x86_64 Windows build folder; DIR a work folder under
 build/, where every test leaves its machine, kit, transcripts and logs.
@@ -49,16 +52,26 @@ def run_contract(work, build):
     return status == 0
 
 
+def shipping_tests():
+    """The tests of test_shipping.py, in their order, without their prefix."""
+    from suite import test_shipping
+    return [name[len("test_"):] for name in vars(test_shipping) if name.startswith("test_") and
+            callable(getattr(test_shipping, name))]
+
+
 def main(argv):
     parser = argparse.ArgumentParser(prog="tests/suite/run", description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("command", choices=("prepare", "contract", "user", "list", "e2e",
-                                            "faults"))
+                                            "faults", "shipping"))
     parser.add_argument("names", nargs="*")
     parser.add_argument("--work", help="work folder under build/")
     parser.add_argument("--build", help="the x86_64 Windows build folder")
     args, rest = parser.parse_known_args(argv)
 
+    if args.command == "list" and args.names == ["shipping"]:
+        print("\n".join(shipping_tests()))
+        return 0
     if args.command == "list":
         suite, side = (args.names + [None, None])[:2]
         if suite not in cases.MODULES:
@@ -83,8 +96,10 @@ def main(argv):
         node = f"test_e2e.py::test_scenario[{args.names[0]}]"
     elif args.command == "faults" and len(args.names) == 2:
         node = f"test_faults.py::test_fault[{args.names[0]}-{args.names[1]}]"
+    elif args.command == "shipping" and len(args.names) == 1:
+        node = f"test_shipping.py::test_{args.names[0]}"
     else:
-        parser.error("e2e NAME, or faults SIDE NAME")
+        parser.error("e2e NAME, faults SIDE NAME, or shipping NAME")
     options = ["--work", work] + (["--build", args.build] if args.build else [])
     return pytest.main(["-c", os.path.join(HERE, "pytest.ini"), "--rootdir", HERE,
                         os.path.join(HERE, node)] + options + rest)

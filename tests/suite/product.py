@@ -1,18 +1,24 @@
 """What the installer is, as the tests expect it: its file list, its windows,
 its message boxes and its shortcuts."""
 
+import importlib.util
+import os
 from collections import namedtuple
 
+
+def installer_table():
+    """The installer's file list as the build takes it from its one table
+    (installer/FileManifest.cpp, read by tools/shipping/filelist.py)."""
+    root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+    module_spec = importlib.util.spec_from_file_location(
+        "filelist", os.path.join(root, "tools", "shipping", "filelist.py"))
+    filelist = importlib.util.module_from_spec(module_spec)
+    module_spec.loader.exec_module(filelist)
+    return filelist.from_source(root)
+
+
 # The installer's file list, in its order: row number = index.
-MANIFEST = (
-    "Zarquel32.EXE", "Zarquel32.HLP", "Mirtan.EXE", "Zarquel.TXT", "Zarquel.DOC",
-    "ZarquelC32.DLL", "ZarquelC32.H", "ZarquelC32.LIB", "SampleA.C", "SampleA.EXE",
-    "SampleB.FRM", "SampleB.MAK", "SampleB.EXE", "Intro.ZQL", "Spectrum.ZQL",
-    "Linear.ZQL", "Mesh.ZQL", "Curved.ZQL", "Detail.ZQL", "Deriv.ZQL",
-    "Bins.ZQL", "Spread.ZQL", "Helix.ZQL", "Cloud.ZQL", "Mean.ZQL",
-    "Decay.ZQL", "Grid.ZQL", "Tour.ZQL", "Formula.ZQL", "Normal.ZQL",
-    "Peaks.MTN", "Damped.MTN", "Zarquel.FAQ", "Install.EXE", "Summary.DIZ",
-)
+MANIFEST = tuple(installer_table()["rows"])
 INSTALLER_ROW = 33
 INSTALLER_NAME = MANIFEST[INSTALLER_ROW]
 

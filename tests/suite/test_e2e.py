@@ -26,17 +26,23 @@ def test_scenario(name, programs):
     """Under Wine; then on the host build and on the product through Win32Run
     when they are given, answered with what the robot did; each pair compared."""
     programs.need("work", "build")
-    function = cases.registry("e2e")[name].function
+    play_on_every_side(name, cases.registry("e2e")[name].function, programs)
+
+
+def play_on_every_side(name, function, programs, stages=(WineStage, HostStage, RunnerStage)):
+    """Plays the scenario `function` in the folder `name` on each side that
+    `programs` gives, with these stage classes, and compares the runs."""
+    wine_stage, host_stage, runner_stage = stages
     machines.log(f"== {name}")
-    wine = WineStage(name, template_of(programs.work), programs.work, programs.build)
+    wine = wine_stage(name, template_of(programs.work), programs.work, programs.build)
     failures = [f"wine: {f}" for f in play(wine, function)]
     others = []
     if programs.host:
-        others.append(HostStage(name, programs.work, programs.host, wine.transcripts))
+        others.append(host_stage(name, programs.work, programs.host, wine.transcripts))
     if programs.runner or programs.i686:
         programs.need("runner", "i686")
-        others.append(RunnerStage(name, programs.work, programs.runner, programs.i686,
-                                  wine.transcripts))
+        others.append(runner_stage(name, programs.work, programs.runner, programs.i686,
+                                   wine.transcripts))
     for other in others:
         failures += [f"{other.platform}: {f}" for f in play(other, function)]
     # Each run beside the Wine run, and the host build beside the product.
