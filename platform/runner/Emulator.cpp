@@ -329,9 +329,13 @@ void StopAtInterrupt(uc_engine *, uint32_t number, void *)
         FailRun("the program raised interrupt 0x%02x with %s at 0x%08x (instruction bytes %s): a "
                 "Windows program calls the system only through its DLLs; last import called: %s",
                 number, name, at, bytes, LastImport);
-    FailRun("the program executed %s at 0x%08x (instruction bytes %s), which is not allowed in "
-            "user mode: %s (exception %u); last import called: %s",
-            name, at, bytes, exception, number, LastImport);
+    if (number == 13)
+        FailRun("the program executed %s at 0x%08x (instruction bytes %s), which is not allowed "
+                "in user mode: %s (exception %u); last import called: %s",
+                name, at, bytes, exception, number, LastImport);
+    FailRun("the program's instruction at 0x%08x (instruction bytes %s) raised exception %u "
+            "(%s); last import called: %s",
+            at, bytes, number, exception, LastImport);
 }
 
 // in and out (also ins and outs), which the engine would otherwise run: a

@@ -423,6 +423,16 @@ const ProgramRun ProgramRuns[] = {
      Runner::RunFailedStatus,
      "access violation: memmove's target, 2 bytes at 0x00400000, would write to 0x00400000, "
      "memory that the program may not write \\(last import called: msvcrt.dll!memmove\\)"},
+    {"an invalid opcode",
+     {BROKEN_PROGRAMS "/Faults.exe", "invalid-opcode"},
+     Runner::RunFailedStatus,
+     "emulated fault in the program's entry: Invalid instruction \\(UC_ERR_INSN_INVALID\\) at "
+     "0x[0-9a-f]{8} \\(instruction bytes 0f 0b "},
+    {"a division by zero",
+     {BROKEN_PROGRAMS "/Faults.exe", "divide-by-zero"},
+     Runner::RunFailedStatus,
+     "the program's instruction at 0x[0-9a-f]{8} \\(instruction bytes f7 .*\\) raised "
+     "exception 0 \\(divide error\\)"},
     {"_vsnprintf with hundreds of widths of a billion",
      {"--max-seconds", "5", BROKEN_PROGRAMS "/Faults.exe", "wide-format"},
      Runner::RunFailedStatus,

@@ -5,7 +5,8 @@
 // into the program's code and headers; "wide-format" asks _vsnprintf for
 // hundreds of conversions a billion characters wide; "control-format" gives
 // _vsnprintf an unknown conversion in a format with terminal control bytes;
-// "control-template" asks for a dialog template named with them.
+// "control-template" asks for a dialog template named with them;
+// "invalid-opcode" executes ud2, "divide-by-zero" divides by zero.
 #include "LastWord.h"
 
 #include <windows.h>
@@ -62,6 +63,11 @@ extern "C" void WinMainCRTStartup()
     } else if (LastWordIs(line, "control-format")) {
         char text[64];
         Format(text, sizeof text, "\x1b]0;title\x07\x1b[2J%q", 1);
+    } else if (LastWordIs(line, "invalid-opcode")) {
+        asm volatile("ud2");
+    } else if (LastWordIs(line, "divide-by-zero")) {
+        volatile int zero = 0;
+        exit(lstrlenA("x") / zero);
     } else if (LastWordIs(line, "control-template")) {
         if (DialogBoxParamA(GetModuleHandleA(nullptr),
                             "\x1b[2J\x07"
