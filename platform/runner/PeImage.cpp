@@ -35,6 +35,10 @@ const uint32_t LongestImportName = 255;
 // The loaded image as the loader built it, kept for its resources.
 uint8_t *ImageBytes = nullptr;
 uint32_t ImageSize = 0;
+// The pages of the image that the loader wrote: only they are copied into the
+// emulated memory, which starts zeroed, so that a large image with little in
+// it costs what its file costs.
+uint8_t *WrittenPages = nullptr;
 uint32_t ResourceRva = 0, ResourceSize = 0;
 // Where the image is mapped in the emulated memory, while it is.
 Address MappedBase = 0;
@@ -66,6 +70,14 @@ bool Refuse(char *error, size_t room, const char *format, ...)
     vsnprintf(error, room, format, values);
     va_end(values);
     return false;
+}
+
+void NoteWritten(uint32_t rva, uint32_t size)
+{
+    if (size == 0)
+        return;
+    for (uint32_t page = rva / PageSize; page <= (rva + size - 1) / PageSize; page++)
+        WrittenPages[page] = 1;
 }
 
 // A range of the image, checked against its size.
@@ -175,11 +187,14 @@ bool BuildImage(const uint8_t *file, size_t size, const Headers &h, LoadedImage 
                 size_t room)
 {
     free(ImageBytes);
+    free(WrittenPages);
     ImageSize = (h.imageSize + PageSize - 1) & ~(PageSize - 1);
     ImageBytes = static_cast<uint8_t *>(calloc(ImageSize, 1));
-    if (ImageBytes == nullptr)
+    WrittenPages = static_cast<uint8_t *>(calloc(ImageSize / PageSize, 1));
+    if (ImageBytes == nullptr || WrittenPages == nullptr)
         return Refuse(error, room, "no memory for the image");
     memcpy(ImageBytes, file, h.headersSize);
+    NoteWritten(0, h.headersSize);
     image->codeBegin = image->codeEnd = 0;
     for (uint32_t i = 0; i < h.sectionCount; i++) {
         const uint8_t *s = h.sections + 40 * i;
@@ -193,6 +208,7 @@ bool BuildImage(const uint8_t *file, size_t size, const Headers &h, LoadedImage 
             return Refuse(error, room, "section %.8s lies outside the image or the file",
                           reinterpret_cast<const char *>(s));
         memcpy(ImageBytes + rva, file + rawAt, copied);
+        NoteWritten(rva, copied);
         if (Get32(s + 36) & IMAGE_SCN_MEM_EXECUTE) {
             Address begin = rva, end = rva + span;
             if (image->codeEnd == 0 || begin < image->codeBegin)
@@ -229,6 +245,7 @@ bool Relocate(const Headers &h, Address base, char *error, size_t room)
                 return Refuse(error, room, "relocation type %u at 0x%08x is not one for i386", kind,
                               target);
             Put32(ImageBytes + target, Get32(ImageBytes + target) + delta);
+            NoteWritten(target, 4);
         }
         at += blockSize;
     }
@@ -298,6 +315,7 @@ bool BindImports(const Headers &h, char *error, size_t room)
                 continue;
             }
             Put32(ImageBytes + addresses + 4 * i, entry);
+            NoteWritten(addresses + 4 * i, 4);
         }
     }
     if (missingCount > 0)
@@ -348,7 +366,15 @@ bool MapImage(const Headers &h, Address base, LoadedImage *image, char *error, s
     free(access);
     if (!mapped)
         return Refuse(error, room, "no room for the image");
-    WriteRunnerMemory(base, ImageBytes, ImageSize, "the program's image");
+    for (uint32_t first = 0; first < pageCount;) {
+        uint32_t end = first + 1;
+        while (end < pageCount && WrittenPages[end] == WrittenPages[first])
+            end++;
+        if (WrittenPages[first])
+            WriteRunnerMemory(base + first * PageSize, ImageBytes + first * PageSize,
+                              (end - first) * PageSize, "the program's image");
+        first = end;
+    }
     image->base = base;
     image->size = ImageSize;
     image->entry = base + h.entry;
@@ -531,7 +557,8 @@ void UnloadImage()
         UnmapMemory(MappedBase, MappedSize);
     MappedBase = MappedSize = 0;
     free(ImageBytes);
-    ImageBytes = nullptr;
+    free(WrittenPages);
+    ImageBytes = WrittenPages = nullptr;
     ImageSize = ResourceRva = ResourceSize = 0;
 }
 
