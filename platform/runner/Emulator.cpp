@@ -150,7 +150,9 @@ void StopAtInterrupt(uc_engine *, uint32_t number, void *)
         FailRun("the program raised interrupt 0x%02x with %s at 0x%08x (instruction bytes %s): a "
                 "Windows program calls the system only through its DLLs; last import called: %s",
                 number, name, at, bytes, LastImport);
-    if (number == 13)
+    // A protection fault at an instruction of the table is one that user mode
+    // forbids; any other (a null segment, a bad selector) is told as it is.
+    if (number == 13 && strcmp(name, "an instruction") != 0)
         FailRun("the program executed %s at 0x%08x (instruction bytes %s), which is not allowed "
                 "in user mode: %s (exception %u); last import called: %s",
                 name, at, bytes, exception, number, LastImport);

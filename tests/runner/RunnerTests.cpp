@@ -433,6 +433,16 @@ const ProgramRun ProgramRuns[] = {
      Runner::RunFailedStatus,
      "the program's instruction at 0x[0-9a-f]{8} \\(instruction bytes f7 .*\\) raised "
      "exception 0 \\(divide error\\)"},
+    {"a read through FS, which holds no segment",
+     {BROKEN_PROGRAMS "/Faults.exe", "thread-block"},
+     Runner::RunFailedStatus,
+     "emulated fault in the program's entry: .* \\(instruction bytes 64 a1 18 00 00 00 .*\\), "
+     "read of unmapped memory at 0x00000018 \\(4 bytes\\)"},
+    {"a far jump to the kernel's code segment",
+     {BROKEN_PROGRAMS "/Faults.exe", "kernel-jump"},
+     Runner::RunFailedStatus,
+     "the program's instruction at 0x[0-9a-f]{8} \\(instruction bytes ea 00 00 00 00 08 00 "
+     ".*\\) raised exception 13 \\(general protection fault\\)"},
     {"_vsnprintf with hundreds of widths of a billion",
      {"--max-seconds", "5", BROKEN_PROGRAMS "/Faults.exe", "wide-format"},
      Runner::RunFailedStatus,

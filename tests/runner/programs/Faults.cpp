@@ -6,7 +6,8 @@
 // hundreds of conversions a billion characters wide; "control-format" gives
 // _vsnprintf an unknown conversion in a format with terminal control bytes;
 // "control-template" asks for a dialog template named with them;
-// "invalid-opcode" executes ud2, "divide-by-zero" divides by zero.
+// "invalid-opcode" executes ud2, "divide-by-zero" divides by zero,
+// "thread-block" reads through FS, "kernel-jump" jumps to ring 0's code.
 #include "LastWord.h"
 
 #include <windows.h>
@@ -68,6 +69,13 @@ extern "C" void WinMainCRTStartup()
     } else if (LastWordIs(line, "divide-by-zero")) {
         volatile int zero = 0;
         exit(lstrlenA("x") / zero);
+    } else if (LastWordIs(line, "thread-block")) {
+        // Windows' thread information block through FS, which the runner leaves null.
+        unsigned block;
+        asm volatile("movl %%fs:0x18, %0" : "=r"(block));
+        exit(static_cast<int>(block));
+    } else if (LastWordIs(line, "kernel-jump")) {
+        asm volatile("ljmp $0x08, $0"); // to the kernel's code segment
     } else if (LastWordIs(line, "control-template")) {
         if (DialogBoxParamA(GetModuleHandleA(nullptr),
                             "\x1b[2J\x07"
