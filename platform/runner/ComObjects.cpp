@@ -243,8 +243,9 @@ Address MakeMethodTable(const char *interfaceName, const ImportDefinition *metho
     for (int i = 0; i < unknownCount + count; i++) {
         const ImportDefinition &method =
             i < unknownCount ? UnknownMethods[i] : methods[i - unknownCount];
-        WriteWord(table + 4u * static_cast<uint32_t>(i),
-                  BindOperation(interfaceName, method, StandardCall), "a method table");
+        Address entry = BindOperation(interfaceName, method, StandardCall);
+        WriteRunnerMemory(table + 4u * static_cast<uint32_t>(i), &entry, sizeof entry,
+                          "a method table");
     }
     return table;
 }
@@ -290,7 +291,7 @@ Address ProgramInterface(void *native, REFIID iid)
         if (ObjectPlaces[index] == 0)
             ObjectPlaces[index] = RunnerMemory(ObjectSize, "a component object");
         object = {ObjectPlaces[index], kind, native, 1};
-        WriteWord(object.address, table, "a component object");
+        WriteRunnerMemory(object.address, &table, sizeof table, "a component object");
         return object.address;
     }
     FailRun("the program holds more than %d component interfaces", MaxObjects);

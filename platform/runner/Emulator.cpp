@@ -2,6 +2,8 @@
 // registers, the run's bounds, and the report of an emulated fault.
 #include "platform/runner/Emulator.h"
 
+#include "platform/runner/InstructionNames.h"
+
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -46,11 +48,8 @@ void CountInstruction(uc_engine *, uint64_t address, uint32_t, void *)
         FailRun("the instruction limit of %llu was reached at 0x%08llx (last import called: %s)",
                 static_cast<unsigned long long>(Limits.instructions),
                 static_cast<unsigned long long>(address), LastImport);
-    if (Instructions % TimeCheckInterval == 0 && ProcessorSeconds() > Limits.seconds)
-        FailRun("the time limit of %g s of processor time was reached at 0x%08llx after %llu "
-                "instructions (last import called: %s)",
-                Limits.seconds, static_cast<unsigned long long>(address),
-                static_cast<unsigned long long>(Instructions), LastImport);
+    if (Instructions % TimeCheckInterval == 0)
+        CheckLimits();
 }
 
 bool NoteInvalidAccess(uc_engine *, uc_mem_type type, uint64_t address, int size, int64_t, void *)
@@ -90,6 +89,106 @@ void CheckAccess(uc_err status, Address address, uint32_t size, const char *what
                 what, size, address, uc_strerror(status), LastImport);
 }
 
+// What the program may do with each page of the 4 GiB address space: the
+// runner's writes on the program's behalf honour it, as Windows' do.
+enum PageAccess : uint8_t { PageMapped = 1, PageWritable = 2 };
+const uint32_t PageSize = 0x1000;
+uint8_t Pages[1u << 20];
+
+void NotePages(Address address, uint32_t size, uint8_t access)
+{
+    for (uint64_t page = address / PageSize;
+         page < (uint64_t{address} + size + PageSize - 1) / PageSize; page++)
+        Pages[page] = access;
+}
+
+// The flat segments: a descriptor table in the runner's region, its entries
+// marked accessed already, so that loading a segment never writes to it.
+const uint16_t KernelData = 0x10;                // entry 2
+const uint16_t UserCode = 0x1B, UserData = 0x23; // entries 3 and 4, RPL 3
+const uint8_t Descriptors[5][8] = {
+    {0, 0, 0, 0, 0, 0, 0, 0},
+    {0xFF, 0xFF, 0, 0, 0, 0x9B, 0xCF, 0}, // ring 0 code
+    {0xFF, 0xFF, 0, 0, 0, 0x93, 0xCF, 0}, // ring 0 data
+    {0xFF, 0xFF, 0, 0, 0, 0xFB, 0xCF, 0}, // ring 3 code
+    {0xFF, 0xFF, 0, 0, 0, 0xF3, 0xCF, 0}, // ring 3 data
+};
+
+void InstructionAt(Address at, char *bytes, size_t bytesRoom, char *name, size_t nameRoom)
+{
+    unsigned char code[8];
+    if (uc_mem_read(Engine, at, code, sizeof code) == UC_ERR_OK) {
+        for (size_t i = 0; i < sizeof code && 3 * i + 4 <= bytesRoom; i++)
+            snprintf(bytes + 3 * i, 4, "%02x ", code[i]);
+        if (name != nullptr)
+            InstructionName(code, sizeof code, name, nameRoom);
+    } else {
+        snprintf(bytes, bytesRoom, "unreadable");
+        if (name != nullptr)
+            snprintf(name, nameRoom, "an instruction");
+    }
+}
+
+// A processor exception or a software interrupt in the program: Windows ends
+// such a process, and so does the runner, naming the instruction.
+void StopAtInterrupt(uc_engine *, uint32_t number, void *)
+{
+    // A fault leaves EIP at its instruction, an int instruction after it.
+    Address at = Register(UC_X86_REG_EIP);
+    unsigned char before[2];
+    if (uc_mem_read(Engine, at - 2, before, sizeof before) == UC_ERR_OK) {
+        if (before[0] == 0xCD && before[1] == number)
+            at -= 2;
+        else if ((number == 3 && before[1] == 0xCC) || (number == 4 && before[1] == 0xCE))
+            at -= 1;
+    }
+    char bytes[8 * 3 + 1] = "", name[48];
+    InstructionAt(at, bytes, sizeof bytes, name, sizeof name);
+    const char *exception = ExceptionName(number);
+    bool software = strncmp(name, "int", 3) == 0 && number != 13;
+    if (software || exception == nullptr)
+        FailRun("the program raised interrupt 0x%02x with %s at 0x%08x (instruction bytes %s): a "
+                "Windows program calls the system only through its DLLs; last import called: %s",
+                number, name, at, bytes, LastImport);
+    // A protection fault at an instruction of the table is one that user mode
+    // forbids; any other (a null segment, a bad selector) is told as it is.
+    if (number == 13 && strcmp(name, "an instruction") != 0)
+        FailRun("the program executed %s at 0x%08x (instruction bytes %s), which is not allowed "
+                "in user mode: %s (exception %u); last import called: %s",
+                name, at, bytes, exception, number, LastImport);
+    FailRun("the program's instruction at 0x%08x (instruction bytes %s) raised exception %u "
+            "(%s); last import called: %s",
+            at, bytes, number, exception, LastImport);
+}
+
+// in and out (also ins and outs), which the engine would otherwise run: a
+// program in user mode without I/O privilege may not.
+[[noreturn]] void StopAtPortAccess(Address at, const char *instruction, uint32_t port)
+{
+    FailRun("the program executed %s (port 0x%04x) at 0x%08x, which is not allowed in user mode: "
+            "general protection fault (exception 13); last import called: %s",
+            instruction, port, at, LastImport);
+}
+
+uint32_t StopAtPortRead(uc_engine *, uint32_t port, int, void *)
+{
+    StopAtPortAccess(Register(UC_X86_REG_EIP), "in", port);
+}
+
+void StopAtPortWrite(uc_engine *, uint32_t port, int, uint32_t, void *)
+{
+    StopAtPortAccess(Register(UC_X86_REG_EIP), "out", port);
+}
+
+// sysenter and syscall, which the engine would otherwise pass over.
+void StopAtSystemCall(uc_engine *, void *instruction)
+{
+    Address at = Register(UC_X86_REG_EIP);
+    FailRun("the program executed %s at 0x%08x: a Windows program calls the system only through "
+            "its DLLs; last import called: %s",
+            static_cast<const char *>(instruction), at, LastImport);
+}
+
 } // namespace
 
 bool StartEmulator(const RunLimits &limits, char *error, size_t errorRoom)
@@ -106,8 +205,37 @@ bool StartEmulator(const RunLimits &limits, char *error, size_t errorRoom)
     if (status == UC_ERR_OK)
         status = uc_hook_add(Engine, &invalid, UC_HOOK_MEM_INVALID,
                              reinterpret_cast<void *>(NoteInvalidAccess), nullptr, 1, 0);
-    if (status == UC_ERR_OK && !MapMemory(RunnerBase, RunnerSize))
+    uc_hook interrupt, sysenter, syscall, portRead, portWrite;
+    if (status == UC_ERR_OK)
+        status = uc_hook_add(Engine, &interrupt, UC_HOOK_INTR,
+                             reinterpret_cast<void *>(StopAtInterrupt), nullptr, 1, 0);
+    if (status == UC_ERR_OK)
+        status =
+            uc_hook_add(Engine, &sysenter, UC_HOOK_INSN, reinterpret_cast<void *>(StopAtSystemCall),
+                        const_cast<char *>("sysenter"), 1, 0, UC_X86_INS_SYSENTER);
+    if (status == UC_ERR_OK)
+        status =
+            uc_hook_add(Engine, &syscall, UC_HOOK_INSN, reinterpret_cast<void *>(StopAtSystemCall),
+                        const_cast<char *>("syscall"), 1, 0, UC_X86_INS_SYSCALL);
+    if (status == UC_ERR_OK)
+        status =
+            uc_hook_add(Engine, &portRead, UC_HOOK_INSN, reinterpret_cast<void *>(StopAtPortRead),
+                        nullptr, 1, 0, UC_X86_INS_IN);
+    if (status == UC_ERR_OK)
+        status =
+            uc_hook_add(Engine, &portWrite, UC_HOOK_INSN, reinterpret_cast<void *>(StopAtPortWrite),
+                        nullptr, 1, 0, UC_X86_INS_OUT);
+    // The runner's region: the program reads and executes it, only the runner writes it.
+    if (status == UC_ERR_OK && !MapMemory(RunnerBase, RunnerSize, false, true))
         status = UC_ERR_MAP;
+    if (status == UC_ERR_OK) {
+        uc_x86_mmr table = {};
+        table.base = RunnerMemory(sizeof Descriptors, "the descriptor table");
+        table.limit = sizeof Descriptors - 1;
+        WriteRunnerMemory(static_cast<Address>(table.base), Descriptors, sizeof Descriptors,
+                          "the descriptor table");
+        status = uc_reg_write(Engine, UC_X86_REG_GDTR, &table);
+    }
     if (status != UC_ERR_OK) {
         snprintf(error, errorRoom, "the emulator cannot be set up: %s", uc_strerror(status));
         return false;
@@ -115,17 +243,43 @@ bool StartEmulator(const RunLimits &limits, char *error, size_t errorRoom)
     return true;
 }
 
-bool MapMemory(Address address, uint32_t size)
+void EnterUserMode()
 {
-    return uc_mem_map(Engine, address, size, UC_PROT_ALL) == UC_ERR_OK;
+    // As an operating system does: an iret from ring 0 to a ring 3 frame (the
+    // engine takes the privilege level from the stack segment, which it does
+    // not let a register write lower). It "returns" to the runner's return
+    // point, where the engine stops.
+    uint16_t kernelData = KernelData, data = UserData;
+    uc_reg_write(Engine, UC_X86_REG_SS, &kernelData); // a 32-bit stack for the frame
+    uc_reg_write(Engine, UC_X86_REG_DS, &data);
+    uc_reg_write(Engine, UC_X86_REG_ES, &data);
+    Address stub = RunnerMemory(4 + 5 * 4, "the entry to user mode");
+    const uint32_t frame[5] = {ReturnPoint(), UserCode, 0x202 /* IF */, stub, UserData};
+    const unsigned char iret = 0xCF;
+    WriteRunnerMemory(stub, &iret, 1, "the entry to user mode");
+    WriteRunnerMemory(stub + 4, frame, sizeof frame, "the entry to user mode");
+    SetRegister(UC_X86_REG_ESP, stub + 4);
+    uc_err status = uc_emu_start(Engine, stub, ReturnPoint(), 0, 0);
+    if (status != UC_ERR_OK || (Register(UC_X86_REG_CS) & 3) != 3 ||
+        (Register(UC_X86_REG_SS) & 3) != 3)
+        FailRun("the emulator cannot enter user mode: %s", uc_strerror(status));
+    Instructions = 0; // the program's instructions are counted, not the runner's
 }
 
-void Protect(Address address, uint32_t size, bool writable, bool executable)
+bool MapMemory(Address address, uint32_t size, bool writable, bool executable)
 {
     uint32_t permissions =
         UC_PROT_READ | (writable ? UC_PROT_WRITE : 0) | (executable ? UC_PROT_EXEC : 0);
-    CheckAccess(uc_mem_protect(Engine, address, size, permissions), address, size,
-                "protecting a section");
+    if (uc_mem_map(Engine, address, size, permissions) != UC_ERR_OK)
+        return false;
+    NotePages(address, size, static_cast<uint8_t>(PageMapped | (writable ? PageWritable : 0)));
+    return true;
+}
+
+void UnmapMemory(Address address, uint32_t size)
+{
+    if (uc_mem_unmap(Engine, address, size) == UC_ERR_OK)
+        NotePages(address, size, 0);
 }
 
 void ReadMemory(Address address, void *out, uint32_t size, const char *what)
@@ -136,6 +290,23 @@ void ReadMemory(Address address, void *out, uint32_t size, const char *what)
 }
 
 void WriteMemory(Address address, const void *data, uint32_t size, const char *what)
+{
+    if (size == 0)
+        return;
+    for (uint64_t page = address / PageSize; page <= (uint64_t{address} + size - 1) / PageSize;
+         page++) {
+        if (Pages[page] == PageMapped)
+            FailRun("access violation: %s, %u bytes at 0x%08x, would write to 0x%08llx, memory "
+                    "that the program may not write (last import called: %s)",
+                    what, size, address,
+                    static_cast<unsigned long long>(page * PageSize < address ? address
+                                                                              : page * PageSize),
+                    LastImport);
+    }
+    CheckAccess(uc_mem_write(Engine, address, data, size), address, size, what);
+}
+
+void WriteRunnerMemory(Address address, const void *data, uint32_t size, const char *what)
 {
     if (size == 0)
         return;
@@ -261,13 +432,8 @@ void Emulate(Address start, const char *what)
     if (status == UC_ERR_OK)
         return;
     Address at = Register(UC_X86_REG_EIP);
-    unsigned char code[8];
-    char bytes[sizeof code * 3 + 1] = "";
-    if (uc_mem_read(Engine, at, code, sizeof code) == UC_ERR_OK)
-        for (size_t i = 0; i < sizeof code; i++)
-            snprintf(bytes + 3 * i, 4, "%02x ", code[i]);
-    else
-        snprintf(bytes, sizeof bytes, "unreadable");
+    char bytes[8 * 3 + 1] = "";
+    InstructionAt(at, bytes, sizeof bytes, nullptr, 0);
     char access[96] = "";
     if (LastInvalidAccess.happened)
         snprintf(access, sizeof access, ", %s memory at 0x%08x (%d bytes)", LastInvalidAccess.kind,
@@ -291,14 +457,39 @@ uint64_t InstructionsEmulated()
     return Instructions;
 }
 
+void CheckLimits()
+{
+    if (ProcessorSeconds() > Limits.seconds)
+        FailRun("the time limit of %g s of processor time was reached at 0x%08x after %llu "
+                "instructions (last import called: %s)",
+                Limits.seconds, Register(UC_X86_REG_EIP),
+                static_cast<unsigned long long>(Instructions), LastImport);
+    if (Instructions > Limits.instructions)
+        FailRun("the instruction limit of %llu was reached at 0x%08x (last import called: %s)",
+                static_cast<unsigned long long>(Limits.instructions), Register(UC_X86_REG_EIP),
+                LastImport);
+}
+
+void WriteShown(const char *text, FILE *stream)
+{
+    for (const unsigned char *c = reinterpret_cast<const unsigned char *>(text); *c; c++) {
+        if (*c < 0x20 || *c >= 0x7F)
+            fprintf(stream, "\\x%02x", *c);
+        else
+            fputc(*c, stream);
+    }
+}
+
 void FailRun(const char *format, ...)
 {
     fflush(stdout);
-    fputs("Win32Run: ", stderr);
+    char message[4096];
     va_list values;
     va_start(values, format);
-    vfprintf(stderr, format, values);
+    vsnprintf(message, sizeof message, format, values);
     va_end(values);
+    fputs("Win32Run: ", stderr);
+    WriteShown(message, stderr);
     fputc('\n', stderr);
     exit(RunFailedStatus);
 }

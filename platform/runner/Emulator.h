@@ -1,12 +1,14 @@
 // The emulated i386 machine of the runner: one Unicorn engine in 32-bit
-// protected mode with a flat address space, its memory as the program sees
-// it, the bounds of a run (instructions and processor time) and the one way
-// a run fails: a clear message on standard error and the runner's failure
-// status.
+// protected mode with a flat address space, the program running in user mode
+// (ring 3) as on Windows, its memory as the program sees it with the
+// program's page protections, the bounds of a run (instructions and processor
+// time) and the one way a run fails: a clear message on standard error and
+// the runner's failure status.
 #pragma once
 
 #include <stddef.h>
 #include <stdint.h>
+#include <stdio.h>
 
 struct uc_context;
 
@@ -32,18 +34,30 @@ struct RunLimits {
     double seconds;        // processor time of the whole run
 };
 
-// Makes the engine; false with a message when Unicorn cannot.
+// Makes the engine, its descriptor table (flat code and data segments for
+// ring 0 and ring 3) and the runner's region, which the program may read and
+// execute but not write; false with a message when Unicorn cannot.
 bool StartEmulator(const RunLimits &limits, char *error, size_t errorRoom);
 
-// Maps zeroed memory (page-aligned), readable, writable and executable;
-// `Protect` narrows it. False when the range is taken or not page-aligned.
-bool MapMemory(Address address, uint32_t size);
-void Protect(Address address, uint32_t size, bool writable, bool executable);
+// Drops to user mode: from here on the program's code runs in ring 3 with the
+// user segments (CS 0x1b, SS/DS/ES 0x23), where a privileged instruction
+// faults. Called once, before the program's first instruction.
+void EnterUserMode();
+
+// Maps zeroed memory (page-aligned), readable, and as writable and executable
+// as asked. False when the range is taken or not page-aligned.
+bool MapMemory(Address address, uint32_t size, bool writable = true, bool executable = true);
+void UnmapMemory(Address address, uint32_t size);
 
 // Emulated memory, copied in and out. Every access is checked: an address
-// range that is not mapped fails the run, naming `what`.
+// range that is not mapped fails the run, naming `what`. WriteMemory writes
+// on the program's behalf and honours its page protections: a write into a
+// page that the program may not write is an access violation, which fails
+// the run. WriteRunnerMemory is the runner's own (the image as it loads, the
+// runner's region).
 void ReadMemory(Address address, void *out, uint32_t size, const char *what);
 void WriteMemory(Address address, const void *data, uint32_t size, const char *what);
+void WriteRunnerMemory(Address address, const void *data, uint32_t size, const char *what);
 uint32_t ReadWord(Address address, const char *what);
 void WriteWord(Address address, uint32_t value, const char *what);
 uint16_t ReadHalf(Address address, const char *what);
@@ -85,8 +99,17 @@ const char *LastImportCalled();
 
 uint64_t InstructionsEmulated();
 
-// Ends the run: "Win32Run: " and the message on standard error, then the
-// runner's failure status. The trace and the terminal are left as they were.
+// Fails the run when it is past its bounds: checked by the emulator every so
+// many instructions and after every import.
+void CheckLimits();
+
+// Writes `text` to `stream` with every byte outside printable ASCII as \xNN:
+// program bytes (ESC, BEL, ...) never reach the terminal raw.
+void WriteShown(const char *text, FILE *stream);
+
+// Ends the run: "Win32Run: " and the message on standard error (shown as
+// WriteShown shows it), then the runner's failure status. The trace and the
+// terminal are left as they were.
 [[noreturn]] void FailRun(const char *format, ...) __attribute__((format(printf, 1, 2)));
 
 } // namespace Runner

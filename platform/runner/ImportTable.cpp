@@ -46,6 +46,8 @@ void CallOperation(Address address)
                 "0x%08x, which is not in the program's code: the stack is broken",
                 operation.owner, operation.definition->name, stack, returnAddress);
     uint32_t result = operation.definition->handler(Arguments(stack));
+    // An import may be long (a copy, a dialog): the run's bounds hold across it.
+    CheckLimits();
     SetRegister(UC_X86_REG_EAX, result);
 }
 
@@ -67,7 +69,7 @@ Address MakeEntry(const char *owner, const ImportDefinition &definition, Convent
         code[1] = static_cast<unsigned char>(popped & 0xFF);
         code[2] = static_cast<unsigned char>(popped >> 8);
     }
-    WriteMemory(entry, code, sizeof code, "an import entry point");
+    WriteRunnerMemory(entry, code, sizeof code, "an import entry point");
     Bound[BoundCount++] = {owner, &definition, entry};
     return entry;
 }

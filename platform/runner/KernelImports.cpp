@@ -55,7 +55,7 @@ uint32_t GetCommandLine(const Arguments &)
                              : static_cast<uint32_t>(size) + 1;
         CommandLine = RunnerMemory(bytes, "the command line");
         line[bytes - 1] = '\0';
-        WriteMemory(CommandLine, line, bytes, "the command line");
+        WriteRunnerMemory(CommandLine, line, bytes, "the command line");
     }
     return CommandLine;
 }

@@ -24,12 +24,25 @@ const size_t LargestFile = 64u << 20;
 // Where a program goes whose own base is taken or out of reach.
 const Address FallbackBase = 0x10000000;
 // Names of more imports than this that the runner lacks are counted, not listed.
-const int ListedMissingImports = 8;
+const uint32_t ListedMissingImports = 8;
+// Bounds on what an image may hold, far above any program of this kind: the
+// loader's work stays linear in the file and small.
+const uint32_t MostSections = 96;
+const uint32_t MostImportedDlls = 64;
+const uint32_t MostImports = 4096;
+const uint32_t LongestImportName = 255;
 
 // The loaded image as the loader built it, kept for its resources.
 uint8_t *ImageBytes = nullptr;
 uint32_t ImageSize = 0;
+// The pages of the image that the loader wrote: only they are copied into the
+// emulated memory, which starts zeroed, so that a large image with little in
+// it costs what its file costs.
+uint8_t *WrittenPages = nullptr;
 uint32_t ResourceRva = 0, ResourceSize = 0;
+// Where the image is mapped in the emulated memory, while it is.
+Address MappedBase = 0;
+uint32_t MappedSize = 0;
 
 uint16_t Get16(const uint8_t *p)
 {
@@ -59,16 +72,27 @@ bool Refuse(char *error, size_t room, const char *format, ...)
     return false;
 }
 
+void NoteWritten(uint32_t rva, uint32_t size)
+{
+    if (size == 0)
+        return;
+    for (uint32_t page = rva / PageSize; page <= (rva + size - 1) / PageSize; page++)
+        WrittenPages[page] = 1;
+}
+
 // A range of the image, checked against its size.
 bool InImage(uint32_t rva, uint32_t size)
 {
     return rva <= ImageSize && size <= ImageSize - rva;
 }
 
-// A zero-terminated name inside the image, or null.
-const char *ImageText(uint32_t rva)
+// A zero-terminated name inside the image of at most `longest` bytes, or null.
+const char *ImageText(uint32_t rva, uint32_t longest)
 {
-    if (rva >= ImageSize || memchr(ImageBytes + rva, 0, ImageSize - rva) == nullptr)
+    if (rva >= ImageSize)
+        return nullptr;
+    uint32_t room = ImageSize - rva < longest + 1 ? ImageSize - rva : longest + 1;
+    if (memchr(ImageBytes + rva, 0, room) == nullptr)
         return nullptr;
     return reinterpret_cast<const char *>(ImageBytes + rva);
 }
@@ -138,6 +162,9 @@ bool ReadHeaders(const uint8_t *file, size_t size, Headers *h, char *error, size
     if (h->directoryCount > (optionalSize - 96u) / 8)
         h->directoryCount = (optionalSize - 96u) / 8;
     size_t sectionsAt = optionalAt + optionalSize;
+    if (h->sectionCount > MostSections)
+        return Refuse(error, room, "the program has %u sections; the runner loads at most %u",
+                      h->sectionCount, MostSections);
     if (sectionsAt + 40u * h->sectionCount > size)
         return Refuse(error, room, "the section table is cut short");
     h->sections = file + sectionsAt;
@@ -159,13 +186,17 @@ void Directory(const Headers &h, int index, uint32_t *rva, uint32_t *size)
 bool BuildImage(const uint8_t *file, size_t size, const Headers &h, LoadedImage *image, char *error,
                 size_t room)
 {
+    free(ImageBytes);
+    free(WrittenPages);
     ImageSize = (h.imageSize + PageSize - 1) & ~(PageSize - 1);
     ImageBytes = static_cast<uint8_t *>(calloc(ImageSize, 1));
-    if (ImageBytes == nullptr)
+    WrittenPages = static_cast<uint8_t *>(calloc(ImageSize / PageSize, 1));
+    if (ImageBytes == nullptr || WrittenPages == nullptr)
         return Refuse(error, room, "no memory for the image");
     memcpy(ImageBytes, file, h.headersSize);
+    NoteWritten(0, h.headersSize);
     image->codeBegin = image->codeEnd = 0;
-    for (int i = 0; i < h.sectionCount; i++) {
+    for (uint32_t i = 0; i < h.sectionCount; i++) {
         const uint8_t *s = h.sections + 40 * i;
         uint32_t virtualSize = Get32(s + 8), rva = Get32(s + 12);
         uint32_t rawSize = Get32(s + 16), rawAt = Get32(s + 20);
@@ -177,6 +208,7 @@ bool BuildImage(const uint8_t *file, size_t size, const Headers &h, LoadedImage 
             return Refuse(error, room, "section %.8s lies outside the image or the file",
                           reinterpret_cast<const char *>(s));
         memcpy(ImageBytes + rva, file + rawAt, copied);
+        NoteWritten(rva, copied);
         if (Get32(s + 36) & IMAGE_SCN_MEM_EXECUTE) {
             Address begin = rva, end = rva + span;
             if (image->codeEnd == 0 || begin < image->codeBegin)
@@ -213,6 +245,7 @@ bool Relocate(const Headers &h, Address base, char *error, size_t room)
                 return Refuse(error, room, "relocation type %u at 0x%08x is not one for i386", kind,
                               target);
             Put32(ImageBytes + target, Get32(ImageBytes + target) + delta);
+            NoteWritten(target, 4);
         }
         at += blockSize;
     }
@@ -228,18 +261,26 @@ bool BindImports(const Headers &h, char *error, size_t room)
         return true;
     char missing[1024] = "";
     size_t used = 0;
-    int missingCount = 0;
-    for (uint32_t d = rva;; d += 20) {
+    uint32_t missingCount = 0, importCount = 0;
+    for (uint32_t d = rva, dllCount = 0;; d += 20, dllCount++) {
         if (!InImage(d, 20))
             return Refuse(error, room, "the import table lies outside the image");
+        if (dllCount == MostImportedDlls)
+            return Refuse(error, room,
+                          "the import table names more than %u DLLs; the runner loads at most "
+                          "%u",
+                          MostImportedDlls, MostImportedDlls);
         const uint8_t *descriptor = ImageBytes + d;
         uint32_t names = Get32(descriptor), dllName = Get32(descriptor + 12);
         uint32_t addresses = Get32(descriptor + 16);
         if (dllName == 0 && addresses == 0)
             break;
-        const char *dll = ImageText(dllName);
+        const char *dll = ImageText(dllName, LongestImportName);
         if (dll == nullptr)
-            return Refuse(error, room, "an import's DLL name lies outside the image");
+            return Refuse(error, room,
+                          "an import's DLL name lies outside the image or is longer than %u "
+                          "bytes",
+                          LongestImportName);
         if (names == 0)
             names = addresses;
         for (uint32_t i = 0;; i++) {
@@ -248,15 +289,23 @@ bool BindImports(const Headers &h, char *error, size_t room)
             uint32_t thunk = Get32(ImageBytes + names + 4 * i);
             if (thunk == 0)
                 break;
+            if (++importCount > MostImports)
+                return Refuse(error, room,
+                              "the import table names more than %u operations; the runner "
+                              "binds at most %u",
+                              MostImports, MostImports);
             char ordinalName[16];
             const char *name = ordinalName;
             Address entry = 0;
             if (thunk & 0x80000000u) {
                 snprintf(ordinalName, sizeof ordinalName, "#%u", thunk & 0xFFFF);
             } else {
-                name = ImageText(thunk + 2);
+                name = ImageText(thunk + 2, LongestImportName);
                 if (name == nullptr)
-                    return Refuse(error, room, "an import name of %s lies outside the image", dll);
+                    return Refuse(error, room,
+                                  "an import name of %s lies outside the image or is longer "
+                                  "than %u bytes",
+                                  dll, LongestImportName);
                 entry = BindImport(dll, name);
             }
             if (entry == 0) {
@@ -266,32 +315,65 @@ bool BindImports(const Headers &h, char *error, size_t room)
                 continue;
             }
             Put32(ImageBytes + addresses + 4 * i, entry);
+            NoteWritten(addresses + 4 * i, 4);
         }
     }
     if (missingCount > 0)
         return Refuse(error, room,
-                      "the program imports %d operation%s that the runner does not "
+                      "the program imports %u operation%s that the runner does not "
                       "implement: %s%s",
                       missingCount, missingCount == 1 ? "" : "s", missing,
                       missingCount > ListedMissingImports ? ", ..." : "");
     return true;
 }
 
+// Maps the image with the protections of its pages: the headers and what no
+// section covers read-only, each section as its flags say. One mapping for
+// each run of pages alike, so that no protection is set twice.
 bool MapImage(const Headers &h, Address base, LoadedImage *image, char *error, size_t room)
 {
-    WriteMemory(base, ImageBytes, ImageSize, "the program's image");
-    // Headers read-only; each section as its flags say.
-    Protect(base, ImageSize, false, false);
-    for (int i = 0; i < h.sectionCount; i++) {
+    const uint32_t pageCount = ImageSize / PageSize;
+    enum : uint8_t { Writable = 1, Executable = 2 };
+    uint8_t *access = static_cast<uint8_t *>(calloc(pageCount, 1));
+    if (access == nullptr)
+        return Refuse(error, room, "no memory for the image");
+    for (uint32_t i = 0; i < h.sectionCount; i++) {
         const uint8_t *s = h.sections + 40 * i;
         uint32_t rva = Get32(s + 12), virtualSize = Get32(s + 8), flags = Get32(s + 36);
-        uint32_t span =
-            ((virtualSize ? virtualSize : Get32(s + 16)) + PageSize - 1) & ~(PageSize - 1);
-        if (rva % PageSize != 0)
+        uint32_t span = virtualSize ? virtualSize : Get32(s + 16);
+        if (rva % PageSize != 0) {
+            free(access);
             return Refuse(error, room, "section %.8s does not start on a page",
                           reinterpret_cast<const char *>(s));
-        if (span > 0)
-            Protect(base + rva, span, flags & IMAGE_SCN_MEM_WRITE, flags & IMAGE_SCN_MEM_EXECUTE);
+        }
+        // BuildImage found the section inside the image.
+        uint8_t kind = static_cast<uint8_t>((flags & IMAGE_SCN_MEM_WRITE ? Writable : 0) |
+                                            (flags & IMAGE_SCN_MEM_EXECUTE ? Executable : 0));
+        uint32_t last = static_cast<uint32_t>((uint64_t{rva} + span + PageSize - 1) / PageSize);
+        for (uint32_t page = rva / PageSize; page < last && page < pageCount; page++)
+            access[page] = kind;
+    }
+    UnmapMemory(base, ImageSize);
+    bool mapped = true;
+    for (uint32_t first = 0; first < pageCount && mapped;) {
+        uint32_t end = first + 1;
+        while (end < pageCount && access[end] == access[first])
+            end++;
+        mapped = MapMemory(base + first * PageSize, (end - first) * PageSize,
+                           access[first] & Writable, access[first] & Executable);
+        first = end;
+    }
+    free(access);
+    if (!mapped)
+        return Refuse(error, room, "no room for the image");
+    for (uint32_t first = 0; first < pageCount;) {
+        uint32_t end = first + 1;
+        while (end < pageCount && WrittenPages[end] == WrittenPages[first])
+            end++;
+        if (WrittenPages[first])
+            WriteRunnerMemory(base + first * PageSize, ImageBytes + first * PageSize,
+                              (end - first) * PageSize, "the program's image");
+        first = end;
     }
     image->base = base;
     image->size = ImageSize;
@@ -443,9 +525,11 @@ bool PlaceImage(const uint8_t *file, size_t size, LoadedImage *image, char *erro
         base = FallbackBase;
         if (!MapMemory(base, ImageSize))
             return Refuse(error, errorRoom, "no room for the image");
-        if (!Relocate(h, base, error, errorRoom))
-            return false;
     }
+    MappedBase = base;
+    MappedSize = ImageSize;
+    if (!atOwnBase && !Relocate(h, base, error, errorRoom))
+        return false;
     if (!BindImports(h, error, errorRoom) || !MapImage(h, base, image, error, errorRoom))
         return false;
     Directory(h, IMAGE_DIRECTORY_ENTRY_RESOURCE, &ResourceRva, &ResourceSize);
@@ -462,9 +546,26 @@ bool LoadImage(const char *path, LoadedImage *image, char *error, size_t errorRo
     size_t size = 0;
     if (!ReadFile(path, &file, &size, error, errorRoom))
         return false;
-    bool placed = PlaceImage(file, size, image, error, errorRoom);
+    bool loaded = LoadImageBytes(file, size, image, error, errorRoom);
     free(file);
-    if (!placed)
+    return loaded;
+}
+
+void UnloadImage()
+{
+    if (MappedSize != 0)
+        UnmapMemory(MappedBase, MappedSize);
+    MappedBase = MappedSize = 0;
+    free(ImageBytes);
+    free(WrittenPages);
+    ImageBytes = WrittenPages = nullptr;
+    ImageSize = ResourceRva = ResourceSize = 0;
+}
+
+bool LoadImageBytes(const uint8_t *file, size_t size, LoadedImage *image, char *error,
+                    size_t errorRoom)
+{
+    if (!PlaceImage(file, size, image, error, errorRoom))
         return false;
     const uint8_t *manifest;
     size_t manifestSize;

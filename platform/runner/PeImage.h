@@ -25,8 +25,16 @@ struct LoadedImage {
 // Reads the file at `path` and maps it into the emulated memory. False with
 // the reason in `error` when the file is not a program that the runner runs:
 // not PE32, not i386, not a GUI executable, an import that the runner does
-// not implement (named with its DLL), no application manifest.
+// not implement (named with its DLL), no application manifest, more sections
+// (96), imported DLLs (64), imports (4096) or longer import names (255 bytes)
+// than any such program has.
 bool LoadImage(const char *path, LoadedImage *image, char *error, size_t errorRoom);
+// The same from the file's bytes.
+bool LoadImageBytes(const uint8_t *file, size_t size, LoadedImage *image, char *error,
+                    size_t errorRoom);
+// Forgets the image and frees its memory, emulated and the runner's, so that
+// another may load (the loader's fuzz target loads one after another).
+void UnloadImage();
 
 // The resource of type `type` and name `name` in the loaded program, found as
 // Windows' FindResource does: a name without regard to case, "#N" or an

@@ -59,11 +59,14 @@ bool FindDialogInProgram(LPCSTR name, const BYTE **data, size_t *dataSize, char 
         return true;
     // Windows fails the call too; a misnamed template is worth a word all the same.
     uintptr_t value = reinterpret_cast<uintptr_t>(name);
-    if (value < 0x10000)
+    if (value < 0x10000) {
         fprintf(stderr, "Win32Run: the program has no dialog template #%u\n",
                 static_cast<unsigned>(value));
-    else
-        fprintf(stderr, "Win32Run: the program has no dialog template \"%s\"\n", name);
+    } else {
+        fputs("Win32Run: the program has no dialog template \"", stderr);
+        WriteShown(name, stderr);
+        fputs("\"\n", stderr);
+    }
     return false;
 }
 
@@ -125,7 +128,11 @@ int Runner::RunProgram(int argc, char **argv)
     LoadedImage image;
     if (!StartEmulator(limits, error, sizeof error) ||
         !LoadImage(program, &image, error, sizeof error)) {
-        fprintf(stderr, "Win32Run: %s: %s\n", program, error);
+        fputs("Win32Run: ", stderr);
+        WriteShown(program, stderr);
+        fputs(": ", stderr);
+        WriteShown(error, stderr);
+        fputc('\n', stderr);
         return LoadRefusedStatus;
     }
     atexit(ReportStatistics);
@@ -134,5 +141,6 @@ int Runner::RunProgram(int argc, char **argv)
     HostUi::SetDialogTemplateFinder(FindDialogInProgram);
     WatchImports();
     Address stackTop = MapStack(image);
+    EnterUserMode();
     return StartProcess(image.entry, stackTop);
 }

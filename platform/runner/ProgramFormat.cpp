@@ -3,6 +3,7 @@
 #include "platform/runner/ProgramText.h"
 
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 
 namespace Runner
@@ -33,6 +34,12 @@ size_t FormatFromProgram(const char *format, Address arguments, char *out, size_
 {
     Output output = {out, room, 0};
     Address next = arguments;
+    // One conversion's text: at most the room (the clipped width or
+    // precision) and a text argument.
+    const size_t pieceRoom = room + ProgramTextRoom + 64;
+    char *piece = static_cast<char *>(malloc(pieceRoom));
+    if (piece == nullptr)
+        FailRun("_vsnprintf: no memory for a text of %zu bytes", pieceRoom);
     for (const char *c = format; *c;) {
         if (*c != '%') {
             const char *end = strchr(c, '%');
@@ -41,28 +48,40 @@ size_t FormatFromProgram(const char *format, Address arguments, char *out, size_
             c += count;
             continue;
         }
-        // One conversion: %[flags][width][.precision][h|l]type
+        // One conversion: %[flags][width][.precision][h|l]type. A width or a
+        // precision beyond the room cannot change what fits, and the whole
+        // text is longer than the room either way: they are clipped to it, so
+        // that no conversion formats more than the room.
         const char *start = c++;
-        char spec[32] = "%";
+        char spec[48] = "%";
         size_t used = 1;
         while (*c && strchr("-+ #0", *c) && used < 8)
             spec[used++] = *c++;
-        while (*c >= '0' && *c <= '9' && used < 16)
-            spec[used++] = *c++;
+        bool digitsTooLong = false;
+        auto number = [&](size_t longest) {
+            size_t value = 0, digits = 0;
+            for (; *c >= '0' && *c <= '9'; c++, digits++)
+                if (value <= room)
+                    value = value * 10 + static_cast<size_t>(*c - '0');
+            digitsTooLong = digitsTooLong || digits > longest;
+            return value < room ? value : room;
+        };
+        if (*c >= '0' && *c <= '9')
+            used +=
+                static_cast<size_t>(snprintf(spec + used, sizeof spec - used, "%zu", number(15)));
         if (*c == '.') {
-            spec[used++] = *c++;
-            while (*c >= '0' && *c <= '9' && used < 24)
-                spec[used++] = *c++;
+            c++;
+            used +=
+                static_cast<size_t>(snprintf(spec + used, sizeof spec - used, ".%zu", number(15)));
         }
         if (*c == 'h' || *c == 'l')
             c++; // every integer argument is 32 bits wide on i386
         char type = *c;
-        if (type == '\0' || !strchr("scdiuxXop%", type) || used >= 24)
+        if (type == '\0' || !strchr("scdiuxXop%", type) || digitsTooLong)
             FailRun("_vsnprintf: the conversion \"%.*s\" of the format \"%s\" is not implemented "
                     "by the runner",
                     static_cast<int>(c - start + (type ? 1 : 0)), start, format);
         c++;
-        char piece[ProgramTextRoom + 64];
         int length;
         if (type == '%') {
             length = 1;
@@ -73,26 +92,27 @@ size_t FormatFromProgram(const char *format, Address arguments, char *out, size_
             ProgramText value(text, "a %s argument of _vsnprintf");
             spec[used++] = 's';
             spec[used] = '\0';
-            length = snprintf(piece, sizeof piece, spec, text == 0 ? "(null)" : value.get());
+            length = snprintf(piece, pieceRoom, spec, text == 0 ? "(null)" : value.get());
         } else {
             uint32_t value = ReadWord(next, "_vsnprintf's arguments");
             next += 4;
             if (type == 'p') {
-                length = snprintf(piece, sizeof piece, "%08X", value); // as msvcrt writes it
+                length = snprintf(piece, pieceRoom, "%08X", value); // as msvcrt writes it
             } else {
                 spec[used++] = type;
                 spec[used] = '\0';
                 if (type == 'd' || type == 'i' || type == 'c')
-                    length = snprintf(piece, sizeof piece, spec, static_cast<int32_t>(value));
+                    length = snprintf(piece, pieceRoom, spec, static_cast<int32_t>(value));
                 else
-                    length = snprintf(piece, sizeof piece, spec, value);
+                    length = snprintf(piece, pieceRoom, spec, value);
             }
         }
         if (length < 0)
             length = 0;
-        output.Add(piece, static_cast<size_t>(length) < sizeof piece ? static_cast<size_t>(length)
-                                                                     : sizeof piece - 1);
+        output.Add(piece, static_cast<size_t>(length) < pieceRoom ? static_cast<size_t>(length)
+                                                                  : pieceRoom - 1);
     }
+    free(piece);
     out[output.length < room ? output.length : room - 1] = '\0';
     return output.length;
 }

@@ -82,20 +82,31 @@ const Formatting Formattings[] = {
     // Cut: the room filled, no zero, -1.
     {"abcdef", {}, 4, "abcd", -1},
     {"%s and more", {Text("Zarquel")}, 5, "Zarqu", -1},
+    // A precision beyond any room is clipped, with the same text.
+    {"%.999999999s|%.1s", {Text("ab"), Text("cd")}, 16, std::string("ab|c\0", 5), 4},
 };
 
 class Vsnprintf : public testing::TestWithParam<Formatting>
 {
   protected:
+    // Writable memory of the program's, for its texts, buffer and stack.
+    static const Address ProgramData = 0x00100000;
+    static const uint32_t ProgramDataSize = 0x10000;
+    static Address NextByte;
+
     static void SetUpTestSuite()
     {
         char error[256];
         ASSERT_TRUE(Runner::StartEmulator({1000000, 10}, error, sizeof error)) << error;
+        ASSERT_TRUE(Runner::MapMemory(ProgramData, ProgramDataSize));
+        NextByte = ProgramData;
     }
 
     Address Place(const void *data, uint32_t size)
     {
-        Address address = Runner::RunnerMemory(size, "a test's data");
+        Address address = NextByte;
+        NextByte += (size + 15) & ~15u;
+        EXPECT_LE(NextByte, ProgramData + ProgramDataSize);
         Runner::WriteMemory(address, data, size, "a test's data");
         return address;
     }
@@ -135,6 +146,8 @@ TEST_P(Vsnprintf, WritesAsMsvcrtDoes)
     EXPECT_EQ(result, f.result) << f.format;
     EXPECT_EQ(written.substr(0, written.find(Fill)), f.buffer) << f.format;
 }
+
+Address Vsnprintf::NextByte;
 
 INSTANTIATE_TEST_SUITE_P(Formats, Vsnprintf, testing::ValuesIn(Formattings)); // numbered by row
 

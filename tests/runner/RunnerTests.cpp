@@ -1,10 +1,13 @@
 // Win32Run on programs that it must refuse or stop, each run in a child
 // process: the loader's refusals (on copies of the product with one field
-// spoilt), a dialog procedure with the wrong calling convention, a fault, the
-// instruction and time limits, a misnamed template.
+// spoilt, or grown past the loader's bounds), a dialog procedure with the
+// wrong calling convention, a fault, the instruction and time limits, a
+// misnamed template, privileged instructions, writes into memory that the
+// program may not write, and program bytes quoted in the runner's messages.
 #include "platform/runner/Emulator.h"
 #include "platform/runner/Process.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <ctype.h>
@@ -61,6 +64,14 @@ uint32_t PeHeader(const std::vector<uint8_t> &file)
     argv.push_back(nullptr);
     fflush(stdout);
     exit(Runner::RunProgram(static_cast<int>(argv.size() - 1), argv.data()));
+}
+
+// The same with standard input at its end: every box is answered by it.
+[[noreturn]] void RunWithoutInput(std::vector<std::string> arguments)
+{
+    if (freopen("/dev/null", "r", stdin) == nullptr)
+        exit(99);
+    RunWin32Run(arguments);
 }
 
 uint16_t Get16(const std::vector<uint8_t> &f, uint32_t at)
@@ -151,6 +162,66 @@ void Rebase(std::vector<uint8_t> &f, uint32_t base)
     SetImageBase(f, base);
 }
 
+void Put32(std::vector<uint8_t> &f, uint32_t at, uint32_t value)
+{
+    for (int i = 0; i < 4; i++)
+        f[at + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+void Put16(std::vector<uint8_t> &f, uint32_t at, uint16_t value)
+{
+    f[at] = static_cast<uint8_t>(value);
+    f[at + 1] = static_cast<uint8_t>(value >> 8);
+}
+
+// Appends a section of `size` bytes (readable data) at the end of the image
+// and the file; returns its address in the image and the file offset of its
+// bytes. The section table of the product has room for one more entry.
+uint32_t AppendSection(std::vector<uint8_t> &f, uint32_t size, uint32_t *fileAt)
+{
+    uint32_t pe = PeHeader(f), optional = pe + 24;
+    uint16_t count = Get16(f, pe + 6);
+    uint32_t entry = optional + Get16(f, pe + 20) + 40 * count;
+    uint32_t imageSize = Get32(f, optional + 56);
+    uint32_t fileAlignment = Get32(f, optional + 36);
+    uint32_t rva = (imageSize + 0xFFF) & ~0xFFFu;
+    uint32_t rawSize = (size + fileAlignment - 1) & ~(fileAlignment - 1);
+    *fileAt = (static_cast<uint32_t>(f.size()) + fileAlignment - 1) & ~(fileAlignment - 1);
+    memcpy(&f[entry], ".grown\0\0", 8);
+    Put32(f, entry + 8, size);
+    Put32(f, entry + 12, rva);
+    Put32(f, entry + 16, rawSize);
+    Put32(f, entry + 20, *fileAt);
+    Put32(f, entry + 36, 0x40000040); // initialized data, readable
+    Put16(f, pe + 6, static_cast<uint16_t>(count + 1));
+    Put32(f, optional + 56, rva + ((size + 0xFFF) & ~0xFFFu));
+    f.resize(*fileAt + rawSize);
+    return rva;
+}
+
+// Replaces the import table by one of `count` imports of `name` from
+// KERNEL32.dll in a section of its own: 8 bytes each.
+void GrowImports(std::vector<uint8_t> &f, uint32_t count, const std::string &name)
+{
+    uint32_t tables = 2 * 4 * (count + 1);
+    uint32_t size = 56 + tables + 2 + static_cast<uint32_t>(name.size()) + 1;
+    uint32_t fileAt, rva = AppendSection(f, size, &fileAt);
+    uint32_t dllName = rva + 40, names = rva + 56, addresses = names + 4 * (count + 1);
+    uint32_t hintName = names + tables;
+    Put32(f, fileAt, names);          // the descriptor: names,
+    Put32(f, fileAt + 12, dllName);   // DLL name,
+    Put32(f, fileAt + 16, addresses); // addresses; then a null descriptor
+    memcpy(&f[fileAt + 40], "KERNEL32.dll", 13);
+    memcpy(&f[fileAt + 56 + tables + 2], name.c_str(), name.size() + 1);
+    for (uint32_t i = 0; i < count; i++) {
+        Put32(f, fileAt + 56 + 4 * i, hintName);
+        Put32(f, fileAt + 56 + 4 * (count + 1) + 4 * i, hintName);
+    }
+    uint32_t directory = PeHeader(f) + 24 + 96 + 8 * 1;
+    Put32(f, directory, rva);
+    Put32(f, directory + 4, 40);
+}
+
 // Writes a copy of the product, spoilt by `spoil`, and returns its path.
 std::string SpoiltCopy(void (*spoil)(std::vector<uint8_t> &file))
 {
@@ -222,7 +293,30 @@ const Spoilt SpoiltPrograms[] = {
      "the image cannot stay at 0x7ff00000 and has no relocations"},
     {"no manifest", [](std::vector<uint8_t> &f) { RetypeResource(f, 24, 23); },
      "no application manifest"},
+    {"2000 sections", [](std::vector<uint8_t> &f) { Put16(f, PeHeader(f) + 6, 2000); },
+     "the program has 2000 sections; the runner loads at most 96"},
+    {"a 1 MiB import table", [](std::vector<uint8_t> &f) { GrowImports(f, 131072, "lstrlenA"); },
+     "the import table names more than 4096 operations; the runner binds at most 4096"},
+    {"a 420 KiB import table of operations that the runner lacks",
+     [](std::vector<uint8_t> &f) { GrowImports(f, 53760, "Sleep"); },
+     "the import table names more than 4096 operations"},
+    {"an import name longer than any",
+     [](std::vector<uint8_t> &f) { GrowImports(f, 1, std::string(300, 'A')); },
+     "an import name of KERNEL32.dll lies outside the image or is longer than 255 bytes"},
 };
+
+// Damaged names quoted in a refusal: their control bytes are shown escaped,
+// never written raw.
+TEST(LoadRefusal, ShowsProgramBytesEscaped)
+{
+    std::string path =
+        SpoiltCopy([](std::vector<uint8_t> &f) { Replace(f, "lstrlenA", "\x1b[2J\aenA"); });
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(RunWin32Run({path}), testing::ExitedWithCode(Runner::LoadRefusedStatus),
+                testing::AllOf(testing::HasSubstr("KERNEL32.dll!\\x1b[2J\\x07enA"),
+                               testing::Not(testing::HasSubstr("\x1b")),
+                               testing::Not(testing::HasSubstr("\a"))));
+}
 
 class LoadRefusal : public testing::TestWithParam<Spoilt>
 {
@@ -238,6 +332,26 @@ TEST_P(LoadRefusal, NamesWhatIsWrong)
         << spoilt.what;
 }
 
+// A signed program (Authenticode): the certificate table's entry gives a
+// file offset, not an address in the image, and the signature lies after the
+// last section. It loads and runs to its end like the product.
+TEST(SignedProduct, Runs)
+{
+    std::string path = SpoiltCopy([](std::vector<uint8_t> &f) {
+        f.resize((f.size() + 7) & ~size_t{7});
+        uint32_t at = static_cast<uint32_t>(f.size()), size = 1024;
+        f.resize(at + size, 0x5A);
+        Put32(f, at, size);
+        Put16(f, at + 4, 0x0200); // WIN_CERT_REVISION_2_0
+        Put16(f, at + 6, 0x0002); // WIN_CERT_TYPE_PKCS_SIGNED_DATA
+        uint32_t directory = PeHeader(f) + 24 + 96 + 8 * 4;
+        Put32(f, directory, at);
+        Put32(f, directory + 4, size);
+    });
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(RunWithoutInput({path}), testing::ExitedWithCode(0), "");
+}
+
 // The product linked for a base that is taken (the runner's own region) is
 // moved back by its relocations and runs to its end: here its kit lacks the
 // main program, and the box is answered by the end of the input. Were the
@@ -246,13 +360,7 @@ TEST(MovedProduct, RunsAtAnotherBase)
 {
     std::string path = SpoiltCopy([](std::vector<uint8_t> &f) { Rebase(f, Runner::RunnerBase); });
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            if (freopen("/dev/null", "r", stdin) == nullptr)
-                exit(99);
-            RunWin32Run({path});
-        },
-        testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(RunWithoutInput({path}), testing::ExitedWithCode(0), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(SpoiltProducts, LoadRefusal, testing::ValuesIn(SpoiltPrograms),
@@ -299,6 +407,46 @@ const ProgramRun ProgramRuns[] = {
      {BROKEN_PROGRAMS "/OwnTemplate.exe"},
      0,
      "^$"},
+    {"a write into the runner's region",
+     {BROKEN_PROGRAMS "/Faults.exe", "runner-write"},
+     Runner::RunFailedStatus,
+     "emulated fault in the program's entry: .*UC_ERR_WRITE_PROT.*write to read-only memory at "
+     "0x7ff[0-9a-f]{5} \\(1 bytes\\)"},
+    {"memmove into the program's code",
+     {BROKEN_PROGRAMS "/Faults.exe", "code-memmove"},
+     Runner::RunFailedStatus,
+     "access violation: memmove's target, 1 bytes at 0x004[0-9a-f]{5}, would write to "
+     "0x004[0-9a-f]{5}, memory that the program may not write \\(last import called: "
+     "msvcrt.dll!memmove\\)"},
+    {"memmove into the program's headers",
+     {BROKEN_PROGRAMS "/Faults.exe", "header-memmove"},
+     Runner::RunFailedStatus,
+     "access violation: memmove's target, 2 bytes at 0x00400000, would write to 0x00400000, "
+     "memory that the program may not write \\(last import called: msvcrt.dll!memmove\\)"},
+    {"an invalid opcode",
+     {BROKEN_PROGRAMS "/Faults.exe", "invalid-opcode"},
+     Runner::RunFailedStatus,
+     "emulated fault in the program's entry: Invalid instruction \\(UC_ERR_INSN_INVALID\\) at "
+     "0x[0-9a-f]{8} \\(instruction bytes 0f 0b "},
+    {"a division by zero",
+     {BROKEN_PROGRAMS "/Faults.exe", "divide-by-zero"},
+     Runner::RunFailedStatus,
+     "the program's instruction at 0x[0-9a-f]{8} \\(instruction bytes f7 .*\\) raised "
+     "exception 0 \\(divide error\\)"},
+    {"a read through FS, which holds no segment",
+     {BROKEN_PROGRAMS "/Faults.exe", "thread-block"},
+     Runner::RunFailedStatus,
+     "emulated fault in the program's entry: .* \\(instruction bytes 64 a1 18 00 00 00 .*\\), "
+     "read of unmapped memory at 0x00000018 \\(4 bytes\\)"},
+    {"a far jump to the kernel's code segment",
+     {BROKEN_PROGRAMS "/Faults.exe", "kernel-jump"},
+     Runner::RunFailedStatus,
+     "the program's instruction at 0x[0-9a-f]{8} \\(instruction bytes ea 00 00 00 00 08 00 "
+     ".*\\) raised exception 13 \\(general protection fault\\)"},
+    {"_vsnprintf with hundreds of widths of a billion",
+     {"--max-seconds", "5", BROKEN_PROGRAMS "/Faults.exe", "wide-format"},
+     Runner::RunFailedStatus,
+     "_vsnprintf: the text is longer than the runner's 65535 bytes"},
     {"an import that the runner lacks",
      {BROKEN_PROGRAMS "/SleepImport.exe"},
      Runner::LoadRefusedStatus,
@@ -326,6 +474,89 @@ TEST_P(TestProgram, EndsWithItsReport)
 INSTANTIATE_TEST_SUITE_P(I686Programs, TestProgram, testing::ValuesIn(ProgramRuns),
                          [](const testing::TestParamInfo<ProgramRun> &info) {
                              return NameOf(info.param.what);
+                         });
+
+// Program bytes that the runner's own messages quote (a format, a template
+// name) reach standard error escaped: no ESC or BEL written raw.
+TEST(TestProgram, ShowsProgramBytesEscaped)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(RunWin32Run({BROKEN_PROGRAMS "/Faults.exe", "control-format"}),
+                testing::ExitedWithCode(Runner::RunFailedStatus),
+                testing::AllOf(testing::HasSubstr("the conversion \"%q\" of the format "
+                                                  "\"\\x1b]0;title\\x07\\x1b[2J%q\""),
+                               testing::Not(testing::HasSubstr("\x1b")),
+                               testing::Not(testing::HasSubstr("\a"))));
+    EXPECT_EXIT(RunWithoutInput({BROKEN_PROGRAMS "/Faults.exe", "control-template"}),
+                testing::ExitedWithCode(1814 & 0xFF),
+                testing::AllOf(
+                    testing::HasSubstr("the program has no dialog template \"\\x1b[2J\\x07Box\""),
+                    testing::Not(testing::HasSubstr("\x1b")),
+                    testing::Not(testing::HasSubstr("\a"))));
+}
+
+// Privileged and system instructions, which a program in user mode may not
+// execute: each ends the run with its name.
+struct Instruction {
+    const char *word;   // Privileged.exe's argument
+    const char *report; // a regular expression
+};
+
+const char *const NotInUserMode =
+    " at 0x[0-9a-f]{8}.*, which is not allowed in user mode: general protection fault "
+    "\\(exception 13\\)";
+const char *const SystemCall = " at 0x[0-9a-f]{8}.*: a Windows program calls the system only "
+                               "through its DLLs";
+
+const Instruction PrivilegedInstructions[] = {
+    {"dr7", "mov to DR7"},
+    {"cr0", "mov to CR0"},
+    {"cr3", "mov to CR3"},
+    {"cr4", "mov to CR4"},
+    {"cli", "cli"},
+    {"in", "in \\(port 0x0060\\)"},
+    {"out", "out \\(port 0x0080\\)"},
+    {"lgdt", "lgdt"},
+    {"wrmsr", "wrmsr"},
+    {"rdmsr", "rdmsr"},
+    {"invd", "invd"},
+    {"invlpg", "invlpg"},
+    {"wbinvd", "wbinvd"},
+    {"clts", "clts"},
+    {"hlt", "hlt"},
+    {"sysenter", nullptr},
+    {"syscall", nullptr},
+    {"int2e", nullptr},
+};
+
+void PrintTo(const Instruction &instruction, std::ostream *out)
+{
+    *out << instruction.word;
+}
+
+class UserMode : public testing::TestWithParam<Instruction>
+{
+};
+
+TEST_P(UserMode, PrivilegedInstructionEndsTheRun)
+{
+    const Instruction &instruction = GetParam();
+    std::string report;
+    if (instruction.report != nullptr)
+        report = std::string("the program executed ") + instruction.report + NotInUserMode;
+    else if (strcmp(instruction.word, "int2e") == 0)
+        report = "the program raised interrupt 0x2e with int 0x2e" + std::string(SystemCall);
+    else
+        report = std::string("the program executed ") + instruction.word + SystemCall;
+    report += ".*; last import called: KERNEL32.dll!lstrlenA";
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(RunWin32Run({BROKEN_PROGRAMS "/Privileged.exe", instruction.word}),
+                testing::ExitedWithCode(Runner::RunFailedStatus), report);
+}
+
+INSTANTIATE_TEST_SUITE_P(I686Programs, UserMode, testing::ValuesIn(PrivilegedInstructions),
+                         [](const testing::TestParamInfo<Instruction> &info) {
+                             return std::string(info.param.word);
                          });
 
 } // namespace
