@@ -309,7 +309,7 @@ TEST(InstallManifestRow, ClearsTheReadOnlyAttributeOfItsCopyAlone)
 {
     const DWORD ReadOnly = FILE_ATTRIBUTE_READONLY;
     const DWORD Archive = FILE_ATTRIBUTE_ARCHIVE;
-    const DWORD HiddenSystem = 0x2 | 0x4; // FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM
+    const DWORD HiddenSystem = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
     const struct {
         DWORD attributes;
         const char *written; // null: no SetFileAttributesA

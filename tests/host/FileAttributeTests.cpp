@@ -126,7 +126,8 @@ TEST_F(FileAttributes, ClearingReadOnlyLetsTheOwnerWriteWithinTheUmask)
         {0444, 0, Archive, 0644},
         {0555, 077, Archive, 0755},
         {0400, 022, FILE_ATTRIBUTE_NORMAL, 0600},
-        {0444, 022, 0x2 | 0x4 | Archive, 0644}, // hidden and system have no form here
+        // Hidden and system have no form here.
+        {0444, 022, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | Archive, 0644},
         {0444, 0200, Archive, 0444},
         {0664, 022, Archive, 0664},
         {0602, 022, Archive, 0602},
