@@ -38,11 +38,30 @@ bool PresentInSetupFolder(const char *name)
 namespace
 {
 
+// A copy keeps its source's attributes: from read-only media (a CD, a
+// write-protected share) it is read-only too, and an installation repeated
+// into the same folder could not replace it. Only the copy just made is
+// cleared, its other attributes kept; a read-only file that the user put in
+// the destination is never copied over, so never reaches this. A copy whose
+// attribute stays set is still whole and in place: the row is installed.
+void ClearReadOnly(const char *path)
+{
+    DWORD attributes = GetFileAttributesA(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) == 0)
+        return;
+    DWORD others = attributes & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY);
+    // No attribute at all is written FILE_ATTRIBUTE_NORMAL, which stands alone.
+    SetFileAttributesA(path, others != 0 ? others : FILE_ATTRIBUTE_NORMAL);
+}
+
 bool CopyToDestination(const char *name)
 {
     if (!ComposeText(InstallerState.TargetPath, InstallerState.DestFolder, name))
         return false; // refused rather than cut short onto another name
-    return CopyFileA(InstallerState.WorkPath, InstallerState.TargetPath, FALSE) != 0;
+    if (CopyFileA(InstallerState.WorkPath, InstallerState.TargetPath, FALSE) == 0)
+        return false;
+    ClearReadOnly(InstallerState.TargetPath);
+    return true;
 }
 
 } // namespace

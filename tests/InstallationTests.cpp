@@ -8,6 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -147,11 +148,13 @@ TEST(RunInstallation, InstallsEveryFileAndBothShortcutsInOrder)
             "SetWindowTextA(ShowBox, \"Zarquel Software Installation Status\")",
             "GetDlgItem(ShowBox, 201)", "SetWindowTextA(ShowBox.201, \"  Please wait...\")"});
     for (const std::string name : ExpectedManifest)
-        Append(expected, {"SetWindowTextA(ShowBox.201, " + Q("  Copying " + name) + ")",
-                          "OpenForReading(" + Q("D:\\DISK1\\" + name) + ")",
-                          "CloseFile(" + Q("D:\\DISK1\\" + name) + ")",
-                          "CopyFileA(" + Q("D:\\DISK1\\" + name) + ", " +
-                              Q("C:\\Zarquel\\" + name) + ", 0)"});
+        Append(expected,
+               {"SetWindowTextA(ShowBox.201, " + Q("  Copying " + name) + ")",
+                "OpenForReading(" + Q("D:\\DISK1\\" + name) + ")",
+                "CloseFile(" + Q("D:\\DISK1\\" + name) + ")",
+                "CopyFileA(" + Q("D:\\DISK1\\" + name) + ", " + Q("C:\\Zarquel\\" + name) + ", 0)",
+                // A copy that is not read-only is left as it is.
+                "GetFileAttributesA(" + Q("C:\\Zarquel\\" + name) + ")"});
     Append(expected, {"SetWindowTextA(ShowBox.201, \"  Creating Start Menu shortcuts...\")",
                       "CoInitialize(null)"});
     Append(expected, ShortcutCalls("Zarquel32.exe", "Zarquel - Win32 Data Plotter.lnk", "Zarquel"));
@@ -264,11 +267,14 @@ TEST(RunInstallation, TheInstallersOwnFolderIsProbedButNotCopied)
     scenario.dialogActions = {Double::Type("d:\\disk1"), Double::Press(IDOK)};
     scenario.directoryErrors["d:\\disk1\\"] = ERROR_ALREADY_EXISTS;
     scenario.missingFiles = {"D:\\DISK1\\Zarquel.FAQ"};
+    scenario.fileAttributes = FILE_ATTRIBUTE_READONLY; // the kit's files keep theirs
 
     RunScenario(scenario);
 
     EXPECT_EQ(InstallerState.CopyNeeded, 0);
     EXPECT_THAT(Double::CallsTo("CopyFileA"), IsEmpty());
+    EXPECT_THAT(Double::CallsTo("GetFileAttributesA"), IsEmpty());
+    EXPECT_THAT(Double::CallsTo("SetFileAttributesA"), IsEmpty());
     EXPECT_EQ(Double::CallsTo("OpenForReading").size(), 36u);
     EXPECT_THAT(Double::CallsTo("IShellLinkA::SetPath"),
                 ElementsAre("IShellLinkA::SetPath(\"d:\\disk1\\Zarquel32.exe\")",
@@ -279,6 +285,96 @@ TEST(RunInstallation, TheInstallersOwnFolderIsProbedButNotCopied)
                             "MessageBoxA(null, \"File Zarquel.FAQ is missing!\", \"WARNING\", "
                             "0x1030)",
                             FilesMissing));
+}
+
+// The calls that the row of `name` makes after its status text.
+Calls CallsOfRow(const std::string &name)
+{
+    const std::string status = "SetWindowTextA(ShowBox.201, " + Q("  Copying " + name) + ")";
+    const Calls &all = Double::Calls();
+    Calls row;
+    auto call = std::find(all.begin(), all.end(), status);
+    if (call == all.end())
+        return row;
+    for (++call; call != all.end() && call->rfind("SetWindowTextA(ShowBox.201, ", 0) != 0; ++call)
+        row.push_back(*call);
+    return row;
+}
+
+// A copy keeps its source's attributes: from read-only media it is read-only,
+// and a later installation into the same folder could not replace it. Its
+// attribute is cleared right after a successful copy, its other bits kept,
+// and never on a row whose copy failed.
+TEST(InstallManifestRow, ClearsTheReadOnlyAttributeOfItsCopyAlone)
+{
+    const DWORD ReadOnly = FILE_ATTRIBUTE_READONLY;
+    const DWORD Archive = FILE_ATTRIBUTE_ARCHIVE;
+    const DWORD HiddenSystem = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    const struct {
+        DWORD attributes;
+        const char *written; // null: no SetFileAttributesA
+    } cases[] = {
+        {ReadOnly | Archive, "0x20"},
+        {ReadOnly | HiddenSystem | Archive, "0x26"},
+        // Nothing left: the attribute that stands alone for none.
+        {ReadOnly, "0x80"},
+        {Archive, nullptr},
+        {FILE_ATTRIBUTE_NORMAL, nullptr},
+        // The copy cannot be looked at: it is left as it is.
+        {INVALID_FILE_ATTRIBUTES, nullptr},
+    };
+    const std::string copied = "C:\\Zarquel\\Zarquel.TXT";
+    for (const auto &c : cases) {
+        Double::Scenario scenario;
+        scenario.fileAttributes = c.attributes;
+        scenario.failingCopies = {"C:\\Zarquel\\Mirtan.EXE"};
+
+        RunScenario(scenario);
+
+        Calls expected = {"OpenForReading(\"D:\\DISK1\\Zarquel.TXT\")",
+                          "CloseFile(\"D:\\DISK1\\Zarquel.TXT\")",
+                          "CopyFileA(\"D:\\DISK1\\Zarquel.TXT\", " + Q(copied) + ", 0)",
+                          "GetFileAttributesA(" + Q(copied) + ")"};
+        if (c.written != nullptr)
+            expected.push_back("SetFileAttributesA(" + Q(copied) + ", " + c.written + ")");
+        EXPECT_EQ(CallsOfRow("Zarquel.TXT"), expected) << c.attributes;
+        // Each look follows its own row's successful copy, each change that look.
+        const Calls &all = Double::Calls();
+        const size_t nameStart = strlen("GetFileAttributesA(");
+        for (size_t i = 1; i < all.size(); i++) {
+            if (all[i].rfind("GetFileAttributesA(", 0) == 0) {
+                std::string target = all[i].substr(nameStart, all[i].size() - nameStart - 1);
+                EXPECT_EQ(all[i - 1].substr(all[i - 1].find(", ") + 2), target + ", 0)");
+            } else if (all[i].rfind("SetFileAttributesA(", 0) == 0) {
+                std::string target = all[i].substr(nameStart, all[i].rfind(", ") - nameStart);
+                EXPECT_EQ(all[i - 1], "GetFileAttributesA(" + target + ")");
+            }
+        }
+        EXPECT_EQ(Double::CallsTo("GetFileAttributesA").size(), 34u);
+        EXPECT_EQ(Double::CallsTo("SetFileAttributesA").size(), c.written != nullptr ? 34u : 0u);
+        // The failed row: reported as before, its target never touched.
+        for (const std::string &call : CallsOfRow("Mirtan.EXE"))
+            EXPECT_EQ(call.find("FileAttributesA("), std::string::npos) << call;
+        EXPECT_THAT(MessageBoxes(), ElementsAre("MessageBoxA(null, \"Failed to copy file "
+                                                "Mirtan.EXE!\", \"ERROR\", 0x1010)",
+                                                FilesMissing));
+    }
+}
+
+// A copy is whole and in place although it stays read-only: its row is
+// installed, nothing is reported, and the walk goes on.
+TEST(InstallManifestRow, ACopyThatStaysReadOnlyIsInstalled)
+{
+    Double::Scenario scenario;
+    scenario.fileAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_ARCHIVE;
+    scenario.lockedAttributes = {"C:\\Zarquel\\Zarquel32.EXE", "C:\\Zarquel\\Zarquel.TXT",
+                                 "C:\\Zarquel\\Summary.DIZ"};
+
+    RunScenario(scenario);
+
+    EXPECT_EQ(Double::CallsTo("CopyFileA").size(), 35u);
+    EXPECT_EQ(Double::CallsTo("SetFileAttributesA").size(), 35u);
+    EXPECT_THAT(MessageBoxes(), ElementsAre(Information));
 }
 
 TEST(InstallManifestRow, WithoutCopyingTheTargetPathIsNotTouched)

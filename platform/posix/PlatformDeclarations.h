@@ -104,6 +104,11 @@ inline WPARAM MAKEWPARAM(WORD low, WORD high)
 #define ERROR_ALREADY_EXISTS 183L
 #define ERROR_FILENAME_EXCED_RANGE 206L
 
+// File attributes
+#define FILE_ATTRIBUTE_READONLY 0x00000001
+#define FILE_ATTRIBUTE_NORMAL 0x00000080
+#define INVALID_FILE_ATTRIBUTES ((DWORD)-1)
+
 // Component-service statuses: negative is failure.
 #define S_OK ((HRESULT)0)
 #define S_FALSE ((HRESULT)1)
@@ -213,6 +218,8 @@ void WINAPI SetLastError(DWORD code);
 DWORD WINAPI GetLastError();
 BOOL WINAPI CreateDirectoryA(LPCSTR pathName, LPSECURITY_ATTRIBUTES attributes);
 BOOL WINAPI CopyFileA(LPCSTR existingFileName, LPCSTR newFileName, BOOL failIfExists);
+DWORD WINAPI GetFileAttributesA(LPCSTR fileName);
+BOOL WINAPI SetFileAttributesA(LPCSTR fileName, DWORD fileAttributes);
 int WINAPI lstrlenA(LPCSTR text);
 int WINAPI MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR multiByte, int multiByteCount,
                                LPWSTR wideChar, int wideCharCount);

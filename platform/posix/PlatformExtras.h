@@ -95,6 +95,12 @@
 #define E_ACCESSDENIED ((HRESULT)0x80070005L)
 #define CLASS_E_NOAGGREGATION ((HRESULT)0x80040110L)
 
+// File attributes beyond the installer's: those the host gives, and two it has no form for
+#define FILE_ATTRIBUTE_HIDDEN 0x00000002
+#define FILE_ATTRIBUTE_SYSTEM 0x00000004
+#define FILE_ATTRIBUTE_DIRECTORY 0x00000010
+#define FILE_ATTRIBUTE_ARCHIVE 0x00000020
+
 // Sizes and show states
 #define MAX_PATH 260
 #define INFOTIPSIZE 1024

@@ -1,5 +1,5 @@
-// KERNEL32.dll: files, folders, the module, the last error and the code page,
-// each by the host platform's own operation.
+// KERNEL32.dll: files and their attributes, folders, the module, the last
+// error and the code page, each by the host platform's own operation.
 #include "platform/runner/Imports.h"
 #include "platform/runner/ProgramText.h"
 
@@ -58,6 +58,18 @@ uint32_t GetCommandLine(const Arguments &)
         WriteRunnerMemory(CommandLine, line, bytes, "the command line");
     }
     return CommandLine;
+}
+
+uint32_t GetFileAttributes(const Arguments &a)
+{
+    ProgramText path(a[0], "GetFileAttributesA's path");
+    return GetFileAttributesA(path.get());
+}
+
+uint32_t SetFileAttributes(const Arguments &a)
+{
+    ProgramText path(a[0], "SetFileAttributesA's path");
+    return static_cast<uint32_t>(SetFileAttributesA(path.get(), a[1]));
 }
 
 uint32_t GetLastErrorImport(const Arguments &)
@@ -140,11 +152,13 @@ const ImportDefinition Imports[] = {
     {"CopyFileA", 3, CopyFile},
     {"CreateDirectoryA", 2, CreateDirectory},
     {"GetCommandLineA", 0, GetCommandLine},
+    {"GetFileAttributesA", 1, GetFileAttributes},
     {"GetLastError", 0, GetLastErrorImport},
     {"GetModuleFileNameA", 3, GetModuleFileName},
     {"GetModuleHandleA", 1, GetModuleHandle},
     {"GetWindowsDirectoryA", 2, GetWindowsDirectory},
     {"MultiByteToWideChar", 6, MultiByteToWide},
+    {"SetFileAttributesA", 2, SetFileAttributes},
     {"SetLastError", 1, SetLastErrorImport},
     {"lstrlenA", 1, TextLengthImport},
 };

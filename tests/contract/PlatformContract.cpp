@@ -225,6 +225,60 @@ void FileCopy()
           FALSE);
 }
 
+// A copy keeps its source's attributes; the installer clears the read-only
+// attribute of its copy, keeping the others, so that a later installation
+// can replace it.
+void FileAttributes()
+{
+    Topic = "GetFileAttributesA";
+    char path[260], medium[260], copy[260], local[260], content[64];
+    CHECK(WriteFile(LocalPathOf(local, "plain.dat"), "plain"));
+    DWORD plain = GetFileAttributesA(PathOf(path, "plain.dat"));
+    CHECK(plain != INVALID_FILE_ATTRIBUTES);
+    CHECK_EQUAL(plain & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY), 0);
+    CHECK_EQUAL(GetFileAttributesA(PathOf(path, "PLAIN.DAT")), plain);
+    CHECK(CreateDirectoryA(PathOf(path, "Attributes"), nullptr) != FALSE);
+    CHECK_EQUAL(GetFileAttributesA(path) & FILE_ATTRIBUTE_DIRECTORY, FILE_ATTRIBUTE_DIRECTORY);
+    SetLastError(ERROR_SUCCESS);
+    CHECK_EQUAL(GetFileAttributesA(PathOf(path, "absent.dat")), INVALID_FILE_ATTRIBUTES);
+    CHECK_EQUAL(GetLastError(), ERROR_FILE_NOT_FOUND);
+    SetLastError(ERROR_SUCCESS);
+    CHECK_EQUAL(GetFileAttributesA(PathOf(path, "Nowhere", "absent.dat")), INVALID_FILE_ATTRIBUTES);
+    CHECK_EQUAL(GetLastError(), ERROR_PATH_NOT_FOUND);
+
+    Topic = "SetFileAttributesA";
+    // A file of a read-only medium: the attribute set, the others kept.
+    CHECK(WriteFile(LocalPathOf(local, "medium.dat"), "from the medium"));
+    PathOf(medium, "medium.dat");
+    CHECK(SetFileAttributesA(medium, plain | FILE_ATTRIBUTE_READONLY) != FALSE);
+    CHECK_EQUAL(GetFileAttributesA(medium), plain | FILE_ATTRIBUTE_READONLY);
+
+    // Its copy is read-only too. (That no copy then replaces it, the fault
+    // suite checks as an ordinary user: Wine keeps the attribute as the
+    // permission bits, which do not stop the superuser who runs this.)
+    CHECK(CopyFileA(medium, PathOf(copy, "copy.dat"), FALSE) != FALSE);
+    DWORD copied = GetFileAttributesA(copy);
+    CHECK_EQUAL(copied & FILE_ATTRIBUTE_READONLY, FILE_ATTRIBUTE_READONLY);
+    CHECK_TEXT(ReadFile(LocalPathOf(local, "copy.dat"), content, sizeof content),
+               "from the medium");
+
+    // Cleared, the other attributes kept: the next copy replaces it.
+    CHECK(SetFileAttributesA(copy, copied & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY)) != FALSE);
+    CHECK_EQUAL(GetFileAttributesA(copy), copied & ~static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
+    CHECK(CopyFileA(PathOf(path, "plain.dat"), copy, FALSE) != FALSE);
+    CHECK_TEXT(ReadFile(LocalPathOf(local, "copy.dat"), content, sizeof content), "plain");
+    // The source is not the copy: it stays read-only.
+    CHECK_EQUAL(GetFileAttributesA(medium), plain | FILE_ATTRIBUTE_READONLY);
+
+    // FILE_ATTRIBUTE_NORMAL, no attribute at all, clears it too.
+    CHECK(SetFileAttributesA(medium, FILE_ATTRIBUTE_NORMAL) != FALSE);
+    CHECK_EQUAL(GetFileAttributesA(medium) & FILE_ATTRIBUTE_READONLY, 0);
+
+    SetLastError(ERROR_SUCCESS);
+    CHECK(SetFileAttributesA(PathOf(path, "absent.dat"), FILE_ATTRIBUTE_NORMAL) == FALSE);
+    CHECK_EQUAL(GetLastError(), ERROR_FILE_NOT_FOUND);
+}
+
 void PresenceProbe()
 {
     Topic = "OpenForReading";
@@ -433,6 +487,7 @@ int main(int argc, char **argv)
 
     FolderCreation();
     FileCopy();
+    FileAttributes();
     PresenceProbe();
     ProcessServices();
     DialogTemplates(instance);

@@ -355,6 +355,22 @@ BOOL WINAPI CopyFileA(LPCSTR existing, LPCSTR target, BOOL failIfExists)
     return TRUE;
 }
 
+DWORD WINAPI GetFileAttributesA(LPCSTR path)
+{
+    Record("GetFileAttributesA(" + Quote(path) + ")");
+    return current.fileAttributes;
+}
+
+BOOL WINAPI SetFileAttributesA(LPCSTR path, DWORD attributes)
+{
+    Record("SetFileAttributesA(" + Quote(path) + ", " + Hex(attributes) + ")");
+    if (Listed(current.lockedAttributes, path)) {
+        lastError = ERROR_ACCESS_DENIED;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 int WINAPI lstrlenA(LPCSTR text)
 {
     Record("lstrlenA(" + Quote(text) + ")");

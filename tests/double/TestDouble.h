@@ -36,6 +36,10 @@ struct Scenario {
     std::vector<std::string> missingFiles;
     // Target paths whose copy fails with access denied.
     std::vector<std::string> failingCopies;
+    // GetFileAttributesA: the attributes of every file (a copy keeps its
+    // source's), and the paths whose attributes cannot be changed.
+    DWORD fileAttributes = FILE_ATTRIBUTE_ARCHIVE;
+    std::vector<std::string> lockedAttributes;
     // CreateDirectoryA: the last-error code a path fails with, and that of every
     // other path (0: created).
     std::map<std::string, DWORD> directoryErrors;

@@ -72,6 +72,30 @@ def default_twice(s):
     s.expect_links("C:\\Zarquel\\")
 
 
+@case("e2e")
+def read_only_kit_twice(s):
+    """A kit on read-only media installed twice into the same folder: each copy
+    loses the read-only attribute that it took from the kit, so the second run
+    replaces every file, and the kit keeps its own."""
+    s.make_kit(read_only=True)
+    s.make_programs_folder()
+    events = s.run("press OK")
+    s.expect_boxes(events, [FINISHED])
+    s.expect_installed("C:\\Zarquel\\", range(35))
+    s.expect_writable("C:\\Zarquel\\", range(35))
+    # Spoil every copy, so that the second run must replace each one.
+    target = s.destination("C:\\Zarquel\\")
+    for name in MANIFEST:
+        with open(os.path.join(target, name), "wb") as f:
+            f.write(b"left over from the first installation\r\n")
+    events = s.run("press OK", "answer OK")
+    s.expect_boxes(events, [folder_exists("OK"), FINISHED])
+    s.expect_installed("C:\\Zarquel\\", range(35))
+    s.expect_writable("C:\\Zarquel\\", range(35))
+    s.expect_links("C:\\Zarquel\\")
+    s.expect_kit_read_only()
+
+
 def install_from_spoilt_kit(s, boxes, omit=(), unreadable=()):
     """The default installation from a kit without the rows `omit` and with
     the rows `unreadable` not to be opened: the boxes, the other files, both

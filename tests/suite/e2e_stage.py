@@ -9,6 +9,7 @@ checks; differential.py sets the runs side by side (docs/differential.md).
 
 import filecmp
 import os
+import stat
 
 from suite import checks, kit, machines, sides
 from suite.product import (HOST_WINDOWS_FOLDER, INSTALLER_NAME, KIT_FOLDER, LINK_NAMES, MANIFEST,
@@ -35,10 +36,14 @@ class ScenarioStage(checks.Checks):
 
     # ---- Setting the scene ------------------------------------------------
 
-    def make_kit(self, omit=(), unreadable=(), sizes=()):
-        kit.make_kit(self.kit, self.installer, sizes=sizes,
-                     omit={kit.row_of(str(r)) for r in omit},
-                     unreadable={kit.row_of(str(r)) for r in unreadable})
+    def make_kit(self, omit=(), unreadable=(), sizes=(), read_only=False):
+        """With `read_only`, every file as a read-only medium holds it: nobody
+        may write it."""
+        written = kit.make_kit(self.kit, self.installer, sizes=sizes,
+                               omit={kit.row_of(str(r)) for r in omit},
+                               unreadable={kit.row_of(str(r)) for r in unreadable})
+        if read_only:
+            kit.make_read_only(written)
 
     def programs_text(self):
         """The Programs folder as the installer names it."""
@@ -97,6 +102,20 @@ class ScenarioStage(checks.Checks):
             self.check(os.path.isfile(target) and
                        filecmp.cmp(os.path.join(self.kit, name), target, shallow=False),
                        f"{folder}{name} is identical to the kit's file")
+
+    def expect_writable(self, folder, rows):
+        """The manifest files of `rows` in `folder` may be written by their owner."""
+        path = self.destination(folder)
+        for row in rows:
+            target = os.path.join(path, MANIFEST[row])
+            self.check(os.path.isfile(target) and os.stat(target).st_mode & stat.S_IWUSR,
+                       f"{folder}{MANIFEST[row]} is writable")
+
+    def expect_kit_read_only(self):
+        """Every file of the kit still read-only: only the copies were changed."""
+        changed = [name for name in sorted(os.listdir(self.kit))
+                   if os.stat(os.path.join(self.kit, name)).st_mode & kit.WRITE_PERMISSIONS]
+        self.equal(changed, [], "kit files no longer read-only")
 
     def expect_absent(self, folder):
         self.check(not os.path.exists(self.destination(folder)), f"{folder} was not created")
@@ -175,11 +194,12 @@ class HostStage(ScenarioStage):
         self.start_menu = False
         self.set_up = False
 
-    def make_kit(self, omit=(), unreadable=(), sizes=()):
-        super().make_kit(omit, unreadable, sizes)
+    def make_kit(self, omit=(), unreadable=(), sizes=(), read_only=False):
+        super().make_kit(omit, unreadable, sizes, read_only)
         program = os.path.join(self.kit, INSTALLER_NAME)
         if os.path.isfile(program):
-            os.chmod(program, 0o755)  # the kit's copy of the installer is the program that runs
+            # The kit's copy of the installer is the program that runs.
+            os.chmod(program, 0o555 if read_only else 0o755)
 
     def make_programs_folder(self):
         # A fresh prefix has it: the installer sets the prefix up on first use.

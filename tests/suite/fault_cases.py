@@ -6,6 +6,7 @@ Each case is a function of a stage (fault_stage.py) declared with
 """
 
 import os
+import stat
 
 from suite.cases import case
 from suite.fault_stage import without_status
@@ -72,19 +73,39 @@ def disk_full(s):
 @case("faults")
 def read_only_target(s):
     """A read-only file of the same name already in the destination."""
-    prepare(s)
+    read_only_file_in_the_way(s, 3)
+
+
+@case("faults")
+def read_only_kit_over_read_only_file(s):
+    """The same from a kit on read-only media: each copy made loses the
+    read-only attribute, the user's file and the kit keep theirs."""
+    read_only_file_in_the_way(s, 4, read_only_kit=True)
+
+
+def read_only_file_in_the_way(s, row, read_only_kit=False):
+    """A read-only file of the user's under the name of `row` in the
+    destination: refused, reported and left as it was (the snapshot holds its
+    content, mode and time, and the kit's); every other file copied, each
+    writable by its owner."""
+    s.make_kit(read_only=read_only_kit)
+    s.make_programs_folder()
     dest = os.path.join(s.drive_folder("c"), "Zarquel")
     os.makedirs(dest)
     s.user_files(dest)
-    old = os.path.join(dest, "Zarquel.TXT")
-    with open(old, "wb") as f:
-        f.write(b"the user's own Zarquel.TXT, kept read-only\r\n")
+    own = os.path.join(dest, MANIFEST[row])
+    with open(own, "wb") as f:
+        f.write(f"the user's own {MANIFEST[row]}, kept read-only\r\n".encode("ascii"))
     give_to_user(dest)
-    os.chmod(old, 0o444)
+    os.chmod(own, 0o444)
     before = s.snapshot()
     result = s.run("press OK", "answer OK")
-    s.expect_run(result, [folder_exists("OK"), copy_failed(3), FILES_MISSING])
-    s.expect_disk(before, "C:\\Zarquel\\", [r for r in range(35) if r != 3], links="C:\\Zarquel\\")
+    s.expect_run(result, [folder_exists("OK"), copy_failed(row), FILES_MISSING])
+    copied = [r for r in range(35) if r != row]
+    s.expect_disk(before, "C:\\Zarquel\\", copied, links="C:\\Zarquel\\")
+    s.equal([MANIFEST[r] for r in copied
+             if not os.stat(os.path.join(dest, MANIFEST[r])).st_mode & stat.S_IWUSR], [],
+            "copies that their owner may not write")
 
 
 @case("faults")

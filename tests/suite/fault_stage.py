@@ -77,10 +77,13 @@ class Stage(checks.Checks):
     def kit_windows(self):
         return "D:\\" + "\\".join(self.kit_parts) + "\\"
 
-    def make_kit(self, parts=("DISK1",), sizes=(), installer=None):
+    def make_kit(self, parts=("DISK1",), sizes=(), installer=None, read_only=False):
+        """With `read_only`, every file as a read-only medium holds it."""
         self.kit_parts = parts
-        kit.make_kit(self.kit(), installer or self.installer, sizes=sizes)
+        written = kit.make_kit(self.kit(), installer or self.installer, sizes=sizes)
         os.chmod(os.path.join(self.kit(), INSTALLER_NAME), 0o755)  # the host runs it
+        if read_only:
+            kit.make_read_only(written)
         return self.kit()
 
     def mount_tmpfs(self, letter, size):

@@ -93,6 +93,19 @@ def make_kit(out, installer, sizes=(), omit=(), unreadable=()):
     return written
 
 
+# A file that nobody may write shows as read-only, as Wine and the host
+# platform map Windows' read-only attribute.
+WRITE_PERMISSIONS = 0o222
+
+
+def make_read_only(paths):
+    """Takes every write permission from the files `paths`, as a read-only
+    medium (a CD, a write-protected share) holds them."""
+    for path in paths:
+        if os.path.isfile(path):
+            os.chmod(path, os.stat(path).st_mode & ~WRITE_PERMISSIONS)
+
+
 def main(argv):
     parser = argparse.ArgumentParser(
         prog="tools/make-kit",
