@@ -427,9 +427,6 @@ def install_twice(s):
     s.expect_links("C:\\Zarquel\\")
 
 
-@pytest.mark.xfail(strict=True, raises=AssertionError,
-                   reason="the second installation cannot replace the read-only copies of the "
-                          "first until the installer handles files from read-only media")
 def test_iso_installs_twice(programs):
     """The ISO's contents install twice in a row on every side."""
     programs.need("work", "build", "host", "runner", "i686")
