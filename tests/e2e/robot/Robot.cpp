@@ -22,12 +22,20 @@
 // file NAME.done appears in that folder: the screenshot tool photographs the
 // screen meanwhile.
 //
+// The robot sets a hook in the installer's thread (RobotHook.dll, beside
+// Robot.exe): the installer holds its progress window open, just before
+// destroying it, until the robot has written it down. The robot otherwise
+// looks at the windows every 20 ms, which a progress window with nothing to
+// copy may outlive by far less.
+//
 // Windows of another process are driven by messages: WM_SETTEXT for the edit
 // field, with the text's Windows-1252 bytes; BM_CLICK posted to a button
 // (posted, because the click may open a message box that the robot itself has
 // to answer). Texts are read with WM_GETTEXT while the installer waits for
 // input, and from the window's own text otherwise, which never waits for the
 // installer's thread.
+#include "ProgressHold.h"
+
 #include <windows.h>
 
 #include <stdio.h>
@@ -41,14 +49,9 @@ namespace
 {
 
 const wchar_t SetupCaption[] = L"Zarquel Software Installation";
-const wchar_t ProgressCaption[] = L"Zarquel Software Installation Status";
 const int StatusTextId = 201;
 const int EditId = 101;
 const DWORD PollMs = 20;
-// A copy of small files is quick: the progress window may live for a few
-// milliseconds only, so from the press of OK until it is seen the robot looks
-// this often.
-const DWORD QuickPollMs = 1;
 
 struct Action {
     std::string verb;
@@ -62,6 +65,10 @@ DWORD TimeoutMs = 60000;
 DWORD StartTick = 0;
 std::wstring PauseFolder;
 bool ProgressPictured = false;
+// The installer's thread sets `ProgressHeld` when it is about to destroy its
+// progress window and waits for `ProgressNoted`.
+HANDLE ProgressHeld = nullptr;
+HANDLE ProgressNoted = nullptr;
 
 // ---- Text helpers -------------------------------------------------------
 
@@ -404,13 +411,6 @@ bool NextIs(const char *verb)
     return NextAction < Actions.size() && Actions[NextAction].verb == verb;
 }
 
-// Waits until `done` reports true, or the process ends, or the run's time is up.
-template <typename Condition> void WaitFor(HANDLE process, Condition done, DWORD pollMs = PollMs)
-{
-    while (!done() && WaitForSingleObject(process, 0) == WAIT_TIMEOUT && !TimedOut())
-        Sleep(pollMs);
-}
-
 std::vector<HWND> Seen;
 std::wstring LastStatus;
 bool ProgressSeen = false;
@@ -451,6 +451,29 @@ bool CatchProgressWindow(DWORD processId)
     if (progress)
         NoteProgressWindow(progress);
     return progress != nullptr;
+}
+
+// The installer about to destroy its progress window waits: the window is
+// written down, still shown, and the installer goes on.
+void NoteHeldProgressWindow(DWORD processId)
+{
+    if (WaitForSingleObject(ProgressHeld, 0) != WAIT_OBJECT_0)
+        return;
+    if (!CatchProgressWindow(processId))
+        Write("{\"event\": \"error\", \"what\": \"the held progress window is not shown\"}");
+    ResetEvent(ProgressHeld);
+    SetEvent(ProgressNoted);
+}
+
+// Waits until `done` reports true, or the process ends, or the run's time is up.
+template <typename Condition> void WaitFor(HANDLE process, DWORD processId, Condition done)
+{
+    for (;;) {
+        NoteHeldProgressWindow(processId);
+        if (done() || WaitForSingleObject(process, 0) != WAIT_TIMEOUT || TimedOut())
+            return;
+        WaitForSingleObject(ProgressHeld, PollMs);
+    }
 }
 
 void HandleMessageBox(HANDLE process, DWORD processId, HWND box, int number)
@@ -524,16 +547,7 @@ void HandleMessageBox(HANDLE process, DWORD processId, HWND box, int number)
         button = ButtonByText(box, buttons.empty() ? "" : buttons[0]);
     }
     PostMessageW(button, BM_CLICK, 0, 0);
-    // The answer may end the destination dialog: the progress window that
-    // follows may be gone again within milliseconds.
-    WaitFor(
-        process,
-        [&] {
-            if (!ProgressSeen)
-                CatchProgressWindow(processId);
-            return !IsWindow(box) || !IsWindowVisible(box);
-        },
-        ProgressSeen ? PollMs : QuickPollMs);
+    WaitFor(process, processId, [&] { return !IsWindow(box) || !IsWindowVisible(box); });
 }
 
 void HandleSetupBox(HANDLE process, DWORD processId, HWND dialog)
@@ -558,21 +572,41 @@ void HandleSetupBox(HANDLE process, DWORD processId, HWND dialog)
         PostMessageW(button, BM_CLICK, 0, 0);
         // The click either ends the dialog, and the progress window follows,
         // or brings a message box.
-        WaitFor(
-            process,
-            [&] {
-                if (CatchProgressWindow(processId))
+        WaitFor(process, processId, [&] {
+            if (CatchProgressWindow(processId))
+                return true;
+            for (HWND w : VisibleWindows(processId))
+                if (IsMessageBox(w))
                     return true;
-                for (HWND w : VisibleWindows(processId))
-                    if (IsMessageBox(w))
-                        return true;
-                return !IsWindow(dialog) || !IsWindowVisible(dialog);
-            },
-            QuickPollMs);
+            return !IsWindow(dialog) || !IsWindowVisible(dialog);
+        });
     } else {
         // Nothing more to do here: the dialog waits, and so would a person.
         Sleep(PollMs);
     }
+}
+
+// Sets the hook of RobotHook.dll (beside this program) on the installer's
+// thread and makes the two events it waits by.
+bool HoldProgressWindow(DWORD processId, DWORD threadId)
+{
+    wchar_t path[MAX_PATH];
+    DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return false;
+    std::wstring hookPath(path, length);
+    hookPath = hookPath.substr(0, hookPath.find_last_of(L"\\/") + 1) + L"RobotHook.dll";
+    HMODULE hook = LoadLibraryW(hookPath.c_str());
+    // GetProcAddress gives every function as a FARPROC: through void * to its own type.
+    HOOKPROC procedure = hook ? (HOOKPROC)(void *)GetProcAddress(hook, ProgressHookName) : nullptr;
+    wchar_t heldName[64], notedName[64];
+    ProgressEventName(heldName, 64, L"held", processId);
+    ProgressEventName(notedName, 64, L"noted", processId);
+    // Held stays set until noted: the robot's waits for it do not consume it.
+    ProgressHeld = CreateEventW(nullptr, TRUE, FALSE, heldName);
+    ProgressNoted = CreateEventW(nullptr, FALSE, FALSE, notedName);
+    return procedure && ProgressHeld && ProgressNoted &&
+           SetWindowsHookExW(WH_CBT, procedure, hook, threadId) != nullptr;
 }
 
 bool ReadScenario(const char *path)
@@ -633,15 +667,23 @@ int wmain(int argc, wchar_t **argv)
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(argv[1], &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, L"C:\\",
-                        &startup, &process)) {
+    // Started held, so that the hook is on its thread before any window.
+    if (!CreateProcessW(argv[1], &commandLine[0], nullptr, nullptr, FALSE, CREATE_SUSPENDED,
+                        nullptr, L"C:\\", &startup, &process)) {
         Write("{\"event\": \"error\", \"what\": \"the installer did not start\"}");
         return 2;
     }
+    if (!HoldProgressWindow(process.dwProcessId, process.dwThreadId)) {
+        Write("{\"event\": \"error\", \"what\": \"the progress window's hold is not set\"}");
+        TerminateProcess(process.hProcess, 99);
+        return 2;
+    }
+    ResumeThread(process.hThread);
     Write("{\"event\": \"start\", \"program\": " + Json(std::wstring(argv[1])) + "}");
 
     int boxes = 0;
     while (WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT && !TimedOut()) {
+        NoteHeldProgressWindow(process.dwProcessId);
         std::vector<HWND> windows = VisibleWindows(process.dwProcessId);
         HWND box = nullptr, setup = nullptr, progress = nullptr;
         for (HWND window : windows) {
@@ -670,8 +712,7 @@ int wmain(int argc, wchar_t **argv)
             HandleSetupBox(process.hProcess, process.dwProcessId, setup);
             continue;
         }
-        // Between the destination dialog and the progress window, look often.
-        Sleep(!Seen.empty() && !ProgressSeen ? QuickPollMs : PollMs);
+        WaitForSingleObject(ProgressHeld, PollMs);
     }
 
     int status = 0;
