@@ -8,6 +8,8 @@
 //                    after "type ", blanks included)
 //   press BUTTON     a button of the destination dialog, by its text
 //   answer BUTTON    the answer to the next message box, by its button text
+//   stop             the next message box is written down, not answered, and
+//                    the installer is ended there (exit code 99)
 //   timeout SECONDS  the bound for the whole run (default 60)
 // A message box that no "answer" line is waiting for gets OK, or its first button.
 //
@@ -52,6 +54,8 @@ const wchar_t SetupCaption[] = L"Zarquel Software Installation";
 const int StatusTextId = 201;
 const int EditId = 101;
 const DWORD PollMs = 20;
+// The exit code of an installer that the robot ended.
+const UINT StoppedExitCode = 99;
 
 struct Action {
     std::string verb;
@@ -160,13 +164,16 @@ std::wstring StoredText(HWND window)
     return text;
 }
 
+DWORD RemainingMs();
+
 // The text a control gives when asked: an edit field keeps its text to itself.
-// Falls back to the stored text when the owner does not answer in time.
+// Asked only while the installer waits for the user, so it answers however
+// busy the machine is; the stored text if the run's time ends first.
 std::wstring AskedText(HWND window)
 {
     wchar_t text[1024] = L"";
     DWORD_PTR copied = 0;
-    if (!SendMessageTimeoutW(window, WM_GETTEXT, 1024, (LPARAM)text, SMTO_ABORTIFHUNG, 2000,
+    if (!SendMessageTimeoutW(window, WM_GETTEXT, 1024, (LPARAM)text, SMTO_NORMAL, RemainingMs(),
                              &copied))
         return StoredText(window);
     return text;
@@ -384,6 +391,13 @@ bool TimedOut()
     return GetTickCount() - StartTick > TimeoutMs;
 }
 
+// What is left of the run's time, at least a millisecond.
+DWORD RemainingMs()
+{
+    DWORD spent = GetTickCount() - StartTick;
+    return spent < TimeoutMs ? TimeoutMs - spent : 1;
+}
+
 void Pause(const char *name, const std::string &details)
 {
     if (PauseFolder.empty())
@@ -478,7 +492,6 @@ template <typename Condition> void WaitFor(HANDLE process, DWORD processId, Cond
 
 void HandleMessageBox(HANDLE process, DWORD processId, HWND box, int number)
 {
-    Sleep(300); // let the box paint itself before its icon is looked at
     HWND iconControl = nullptr;
     std::wstring text;
     std::vector<std::string> buttons;
@@ -495,9 +508,11 @@ void HandleMessageBox(HANDLE process, DWORD processId, HWND box, int number)
                 text = AskedText(child);
         }
     }
+    // Under Wine the box reaches the screen some time after it is shown: the
+    // icon is looked at until it is one of the four or the run's time is up.
     std::string icon = IconOf(iconControl);
-    for (int retry = 0; retry < 5 && icon == "unknown"; retry++) {
-        Sleep(200);
+    while (icon == "unknown" && !TimedOut()) {
+        Sleep(PollMs);
         icon = IconOf(iconControl);
     }
 
@@ -510,7 +525,11 @@ void HandleMessageBox(HANDLE process, DWORD processId, HWND box, int number)
     for (const std::string &b : buttons)
         if (b == "OK")
             answer = "OK";
-    if (NextIs("answer")) {
+    bool stopping = NextIs("stop");
+    if (stopping) {
+        NextAction++;
+        scripted = true;
+    } else if (NextIs("answer")) {
         answer = Actions[NextAction++].argument;
         scripted = true;
     }
@@ -523,8 +542,9 @@ void HandleMessageBox(HANDLE process, DWORD processId, HWND box, int number)
     buttonList += "]";
     Write("{\"event\": \"messagebox\", \"caption\": " + Json(Caption(box)) +
           ", \"text\": " + Json(text) + ", \"icon\": \"" + icon + "\", \"buttons\": " + buttonList +
-          ", \"answer\": " + Json(answer) + ", \"scripted\": " + (scripted ? "true" : "false") +
-          ", \"status\": " + status + ", \"rect\": " + Json(r) + "}");
+          ", \"answer\": " + (stopping ? std::string("null") : Json(answer)) +
+          ", \"scripted\": " + (scripted ? "true" : "false") + ", \"status\": " + status +
+          ", \"rect\": " + Json(r) + "}");
     char name[32];
     snprintf(name, sizeof name, "messagebox-%d", number);
     Pause(name, ", \"rect\": " + Json(r));
@@ -539,6 +559,13 @@ void HandleMessageBox(HANDLE process, DWORD processId, HWND box, int number)
         Sleep(300);
         Pause("progress", ", \"rect\": " + Json(p));
         ProgressPictured = true;
+    }
+
+    if (stopping) {
+        Write("{\"event\": \"stop\"}");
+        TerminateProcess(process, StoppedExitCode);
+        WaitForSingleObject(process, RemainingMs());
+        return;
     }
 
     HWND button = ButtonByText(box, answer);
@@ -559,7 +586,7 @@ void HandleSetupBox(HANDLE process, DWORD processId, HWND dialog)
         std::string ansi = Ansi(Wide(text));
         HWND edit = GetDlgItem(dialog, EditId);
         DWORD_PTR result = 0;
-        SendMessageTimeoutA(edit, WM_SETTEXT, 0, (LPARAM)ansi.c_str(), SMTO_ABORTIFHUNG, 5000,
+        SendMessageTimeoutA(edit, WM_SETTEXT, 0, (LPARAM)ansi.c_str(), SMTO_NORMAL, RemainingMs(),
                             &result);
         Write("{\"event\": \"type\", \"text\": " + Json(text) +
               ", \"field\": " + Json(AskedText(edit)) + "}");
@@ -629,7 +656,8 @@ bool ReadScenario(const char *path)
             TimeoutMs = (DWORD)atoi(action.argument.c_str()) * 1000;
             continue;
         }
-        if (action.verb != "type" && action.verb != "press" && action.verb != "answer") {
+        if (action.verb != "type" && action.verb != "press" && action.verb != "answer" &&
+            action.verb != "stop") {
             fprintf(stderr, "robot: unknown scenario line: %s\n", line);
             fclose(file);
             return false;
@@ -718,7 +746,7 @@ int wmain(int argc, wchar_t **argv)
     int status = 0;
     if (WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT) {
         Write("{\"event\": \"timeout\"}");
-        TerminateProcess(process.hProcess, 99);
+        TerminateProcess(process.hProcess, StoppedExitCode);
         status = 3;
     } else {
         DWORD code = 0;
