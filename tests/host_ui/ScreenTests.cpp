@@ -180,6 +180,19 @@ class ProgramOnTerminal
         return waiting;
     }
 
+    // Waits until the program has stopped (state T); false when it does not.
+    bool WaitUntilStopped()
+    {
+        for (int round = 0; round < 2000; round++) {
+            std::string stat = ReadWhole("/proc/" + std::to_string(Pid()) + "/stat");
+            size_t name = stat.rfind(") ");
+            if (name != std::string::npos && stat.compare(name + 2, 1, "T") == 0)
+                return true;
+            usleep(10000);
+        }
+        return false;
+    }
+
     bool CursorShown() { return Tmux("display -p -t run '#{cursor_flag}'").rfind("1", 0) == 0; }
     int CursorLine() { return atoi(Tmux("display -p -t run '#{cursor_y}'").c_str()); }
 
@@ -386,7 +399,7 @@ class HeldFile
     explicit HeldFile(const std::string &path)
     {
         // The lease's holder is told of a waiting open by SIGIO, which would
-        // end this process: the test asks instead (Wanted).
+        // end this process: the test asks instead (WaitUntilWanted).
         struct sigaction ignore = {};
         ignore.sa_handler = SIG_IGN;
         sigaction(SIGIO, &ignore, &previous_);
@@ -441,10 +454,11 @@ void StartAndHoldTheCopy(ProgramOnTerminal &terminal)
     terminal.Keys("Enter");
     ASSERT_TRUE(first.WaitUntilWanted()) << terminal.Screen();
     terminal.Signal(SIGSTOP);
+    ASSERT_TRUE(terminal.WaitUntilStopped());
     // Stopped, it stays where it is after the lease has gone.
     first.Release();
     ASSERT_TRUE(terminal.WaitFor("Copying Zarquel32.EXE")) << terminal.Screen();
-    EXPECT_EQ(Listing(terminal.Prefix() + "/drive_c/Zarquel"), std::vector<std::string>{});
+    ASSERT_EQ(Listing(terminal.Prefix() + "/drive_c/Zarquel"), std::vector<std::string>{});
 }
 
 TEST(ProgramOnTerminal, KeysTypedDuringTheCopyAnswerNoLaterBox)
