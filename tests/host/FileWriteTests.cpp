@@ -21,6 +21,16 @@ const FileWriteWay Ways[] = {UnnamedWhereOffered, NamedTemporary};
 
 const char Content[] = "the whole content";
 
+// A test run started in the background by a shell without job control
+// inherits SIGINT and SIGQUIT ignored, which the host rightly keeps so: the
+// ending signals are put back to their defaults before any test, as a
+// terminal's session gives them.
+[[maybe_unused]] const bool EndingSignalsAtDefault = [] {
+    for (int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+        signal(number, SIG_DFL);
+    return true;
+}();
+
 } // namespace
 
 TEST_F(FileWriteTest, PutsTheFileInPlaceWholeAndLeavesNothingElse)

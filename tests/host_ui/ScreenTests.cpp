@@ -4,8 +4,12 @@
 // case is a fault a person met: keys that went to the field while a button
 // had the focus, old pictures left on the screen like a log, a terminal too
 // small for the windows, type-ahead answering a box, a signal leaving the
-// terminal's modes and cursor behind, and a temporary file left in the
-// destination by Ctrl-C.
+// terminal's modes and cursor behind, and a file left in the destination by
+// Ctrl-C.
+//
+// Nothing here races the program: a test that acts during the copy holds the
+// copy first (HeldFile) and checks, with the program stopped, that it is still
+// where the test wants it.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -14,6 +18,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -144,9 +149,48 @@ class ProgramOnTerminal
 
     void Signal(int number)
     {
-        pid_t pid = static_cast<pid_t>(atoi(ReadWhole(work_ + "/pid").c_str()));
+        pid_t pid = Pid();
         ASSERT_GT(pid, 0);
         ASSERT_EQ(kill(pid, number), 0);
+    }
+
+    // Whether `number` waits to be acted on by the (stopped) program: the
+    // terminal sends its signals to the whole process.
+    bool SignalPending(int number)
+    {
+        std::ifstream status("/proc/" + std::to_string(Pid()) + "/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind("ShdPnd:", 0) == 0)
+                return (strtoull(line.c_str() + 7, nullptr, 16) >> (number - 1)) & 1;
+        return false;
+    }
+
+    // The bytes typed on the terminal that the program has not read yet.
+    int InputWaiting()
+    {
+        std::string tty = Tmux("display -p -t run '#{pane_tty}'");
+        tty = tty.substr(0, tty.find('\n'));
+        int terminal = open(tty.c_str(), O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        int waiting = -1;
+        if (terminal >= 0 && ioctl(terminal, FIONREAD, &waiting) != 0)
+            waiting = -1;
+        if (terminal >= 0)
+            close(terminal);
+        return waiting;
+    }
+
+    // Waits until the program has stopped (state T); false when it does not.
+    bool WaitUntilStopped()
+    {
+        for (int round = 0; round < 2000; round++) {
+            std::string stat = ReadWhole("/proc/" + std::to_string(Pid()) + "/stat");
+            size_t name = stat.rfind(") ");
+            if (name != std::string::npos && stat.compare(name + 2, 1, "T") == 0)
+                return true;
+            usleep(10000);
+        }
+        return false;
     }
 
     bool CursorShown() { return Tmux("display -p -t run '#{cursor_flag}'").rfind("1", 0) == 0; }
@@ -167,9 +211,12 @@ class ProgramOnTerminal
     }
 
     std::string Prefix() const { return work_ + "/prefix"; }
+    std::string Kit() const { return work_ + "/kit"; }
     bool Started() const { return !work_.empty(); }
 
   private:
+    pid_t Pid() { return static_cast<pid_t>(atoi(ReadWhole(work_ + "/pid").c_str())); }
+
     std::string Tmux(const std::string &arguments)
     {
         return Run("tmux -L " + socket_ + " -f /dev/null " + arguments + " 2>/dev/null");
@@ -340,27 +387,90 @@ TEST(ProgramOnTerminal, ATerminalWithoutTheFullScreenAnswersByLines)
     EXPECT_EQ(Count(terminal.History(), "cannot show"), 1u) << terminal.History();
 }
 
-// The installation's first file, large enough that the copy is still going
-// when the test acts on seeing it.
-const char LargeKit[] = "--size Zarquel32.EXE=400000000";
-
-// Accepts the default folder and waits until the large file is being copied.
-bool StartTheCopy(ProgramOnTerminal &terminal)
+// A kit file that no other process can open until the test lets it: a lease
+// (fcntl F_SETLEASE) makes every open of it by another process wait in the
+// kernel until the lease is given up. The kernel gives a lease up by itself
+// /proc/sys/fs/lease-break-time seconds (45) after an open began to wait: a
+// test stops the waiting program before it acts and checks that it is still
+// where the lease held it.
+class HeldFile
 {
-    if (!terminal.Started() || !terminal.WaitFor("[>OK<]"))
+  public:
+    explicit HeldFile(const std::string &path)
+    {
+        // The lease's holder is told of a waiting open by SIGIO, which would
+        // end this process: the test asks instead (WaitUntilWanted).
+        struct sigaction ignore = {};
+        ignore.sa_handler = SIG_IGN;
+        sigaction(SIGIO, &ignore, &previous_);
+        file_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        held_ = file_ >= 0 && fcntl(file_, F_SETLEASE, F_WRLCK) == 0;
+    }
+    ~HeldFile()
+    {
+        Release();
+        sigaction(SIGIO, &previous_, nullptr);
+    }
+    bool Held() const { return held_; }
+
+    // Waits until another process waits to open the file; false when none
+    // does (a guard against a program that never gets there; nothing is timed).
+    bool WaitUntilWanted()
+    {
+        for (int round = 0; round < 2000; round++) {
+            // A reader waiting: the lease is to become a read lease.
+            if (fcntl(file_, F_GETLEASE) == F_RDLCK)
+                return true;
+            usleep(10000);
+        }
         return false;
+    }
+
+    void Release()
+    {
+        if (file_ < 0)
+            return;
+        fcntl(file_, F_SETLEASE, F_UNLCK);
+        close(file_);
+        file_ = -1;
+    }
+
+  private:
+    int file_ = -1;
+    bool held_ = false;
+    struct sigaction previous_;
+};
+
+// Accepts the default folder and holds the copy of the installation's first
+// file: the program is stopped while the progress window says so and that
+// file is not in the destination yet. The caller lets it go on with SIGCONT.
+void StartAndHoldTheCopy(ProgramOnTerminal &terminal)
+{
+    ASSERT_TRUE(terminal.Started());
+    // The program has looked for its main program by now: the file is not open.
+    ASSERT_TRUE(terminal.WaitFor("[>OK<]")) << terminal.Screen();
+    HeldFile first(terminal.Kit() + "/Zarquel32.EXE");
+    ASSERT_TRUE(first.Held()) << strerror(errno);
     terminal.Keys("Enter");
-    return terminal.WaitFor("Copying Zarquel32.EXE");
+    ASSERT_TRUE(first.WaitUntilWanted()) << terminal.Screen();
+    terminal.Signal(SIGSTOP);
+    ASSERT_TRUE(terminal.WaitUntilStopped());
+    // Stopped, it stays where it is after the lease has gone.
+    first.Release();
+    ASSERT_TRUE(terminal.WaitFor("Copying Zarquel32.EXE")) << terminal.Screen();
+    ASSERT_EQ(Listing(terminal.Prefix() + "/drive_c/Zarquel"), std::vector<std::string>{});
 }
 
 TEST(ProgramOnTerminal, KeysTypedDuringTheCopyAnswerNoLaterBox)
 {
-    ProgramOnTerminal terminal(100, 40, LargeKit);
-    ASSERT_TRUE(StartTheCopy(terminal)) << terminal.Screen();
-    // Held still while the keys arrive, so that they are typed during the copy.
-    terminal.Signal(SIGSTOP);
+    ProgramOnTerminal terminal(100, 40);
+    ASSERT_NO_FATAL_FAILURE(StartAndHoldTheCopy(terminal));
     terminal.Text("abc");
     terminal.Keys("Enter");
+    // All four keys wait on the terminal before the copy goes on.
+    for (int round = 0; round < 2000 && terminal.InputWaiting() < 4; round++)
+        usleep(10000);
+    ASSERT_EQ(terminal.InputWaiting(), 4);
     terminal.Signal(SIGCONT);
     ASSERT_TRUE(terminal.WaitFor("[>OK<]")) << terminal.Screen();
     std::string screen = terminal.Screen();
@@ -395,11 +505,16 @@ TEST(ProgramOnTerminal, EndingSignalsGiveTheTerminalBack)
     }
 }
 
-TEST(ProgramOnTerminal, InterruptDuringALargeCopyLeavesNoTemporaryFile)
+TEST(ProgramOnTerminal, InterruptDuringTheCopyLeavesNoFile)
 {
-    ProgramOnTerminal terminal(100, 40, LargeKit);
-    ASSERT_TRUE(StartTheCopy(terminal)) << terminal.Screen();
+    ProgramOnTerminal terminal(100, 40);
+    ASSERT_NO_FATAL_FAILURE(StartAndHoldTheCopy(terminal));
     terminal.Keys("C-c");
+    for (int round = 0; round < 2000 && !terminal.SignalPending(SIGINT); round++)
+        usleep(10000);
+    ASSERT_TRUE(terminal.SignalPending(SIGINT));
+    // Acted on as the program goes on, before anything more is copied.
+    terminal.Signal(SIGCONT);
     EXPECT_EQ(terminal.Finish(), "(status 130)");
     EXPECT_TRUE(terminal.ModesRestored());
     // The destination exists and holds nothing: no file, no hidden temporary.

@@ -89,19 +89,6 @@ def read_or_none(path):
         return None
 
 
-def without_unseen_progress(polled, traced):
-    """The robot looks at Wine's windows from time to time (every millisecond
-    between the destination dialog and the progress window): a progress window
-    that comes and goes between two looks, as it does when there is nothing to
-    copy, is not in its transcript. Where the polled run lacks it, the traced
-    run's is left out of the comparison; everything else must still agree."""
-    def is_progress(item):
-        return item[0] == "window" and item[1] == PROGRESS_CAPTION
-    if any(is_progress(item) for item in polled):
-        return traced
-    return [item for item in traced if not is_progress(item)]
-
-
 def compare(wine, host_stage, report):
     """The checks that two runs of a scenario agree; `report(condition, what)`
     counts each."""
@@ -110,8 +97,6 @@ def compare(wine, host_stage, report):
            f"runs: {len(wine.transcripts)} on {one}, {len(host_stage.transcripts)} on {other}")
     for number, (w, h) in enumerate(zip(wine.transcripts, host_stage.transcripts), 1):
         ws, hs = seen(wine, w), seen(host_stage, h)
-        if wine.platform == "wine":
-            hs = without_unseen_progress(ws, hs)
         report(ws == hs, f"run{number}: the same windows and boxes in the same order"
                + ("" if ws == hs else f"\n    {one}: {ws}\n    {other}: {hs}"))
 

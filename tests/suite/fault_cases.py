@@ -317,12 +317,13 @@ def long_entries(s):
             s.expect_run(result, row_boxes(copy_failed, range(35)) +
                          [FILES_MISSING, START_MENU_FAILED], [SETUP_CAPTION, PROGRESS_CAPTION])
         else:
-            # The same course; the robot stops it at the first box.
-            result = s.run("type " + typed, "press OK", timeout=10)
+            # The same course; the robot ends the installer at the first box.
+            result = s.run("type " + typed, "press OK", "stop")
+            s.equal(result.problems, [], f"run {s.runs}: the run itself")
             s.equal(result.windows, [SETUP_CAPTION, PROGRESS_CAPTION],
                     f"run {s.runs}: windows shown")
-            s.equal(result.boxes[:1], [without_status(copy_failed(0))],
-                    f"run {s.runs}: the first box")
+            s.equal(result.boxes, [without_status(copy_failed(0)._replace(answer=None))],
+                    f"run {s.runs}: the first box, not answered")
         s.expect_disk(before, dest)
         s.note(f"Wine created the folder of {len(dest)} characters for the entry of {length}")
 

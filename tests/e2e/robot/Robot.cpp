@@ -8,6 +8,8 @@
 //                    after "type ", blanks included)
 //   press BUTTON     a button of the destination dialog, by its text
 //   answer BUTTON    the answer to the next message box, by its button text
+//   stop             the next message box is written down, not answered, and
+//                    the installer is ended there (exit code 99)
 //   timeout SECONDS  the bound for the whole run (default 60)
 // A message box that no "answer" line is waiting for gets OK, or its first button.
 //
@@ -22,12 +24,20 @@
 // file NAME.done appears in that folder: the screenshot tool photographs the
 // screen meanwhile.
 //
+// The robot sets a hook in the installer's thread (RobotHook.dll, beside
+// Robot.exe): the installer holds its progress window open, just before
+// destroying it, until the robot has written it down. The robot otherwise
+// looks at the windows every 20 ms, which a progress window with nothing to
+// copy may outlive by far less.
+//
 // Windows of another process are driven by messages: WM_SETTEXT for the edit
 // field, with the text's Windows-1252 bytes; BM_CLICK posted to a button
 // (posted, because the click may open a message box that the robot itself has
 // to answer). Texts are read with WM_GETTEXT while the installer waits for
 // input, and from the window's own text otherwise, which never waits for the
 // installer's thread.
+#include "ProgressHold.h"
+
 #include <windows.h>
 
 #include <stdio.h>
@@ -41,14 +51,11 @@ namespace
 {
 
 const wchar_t SetupCaption[] = L"Zarquel Software Installation";
-const wchar_t ProgressCaption[] = L"Zarquel Software Installation Status";
 const int StatusTextId = 201;
 const int EditId = 101;
 const DWORD PollMs = 20;
-// A copy of small files is quick: the progress window may live for a few
-// milliseconds only, so from the press of OK until it is seen the robot looks
-// this often.
-const DWORD QuickPollMs = 1;
+// The exit code of an installer that the robot ended.
+const UINT StoppedExitCode = 99;
 
 struct Action {
     std::string verb;
@@ -62,6 +69,10 @@ DWORD TimeoutMs = 60000;
 DWORD StartTick = 0;
 std::wstring PauseFolder;
 bool ProgressPictured = false;
+// The installer's thread sets `ProgressHeld` when it is about to destroy its
+// progress window and waits for `ProgressNoted`.
+HANDLE ProgressHeld = nullptr;
+HANDLE ProgressNoted = nullptr;
 
 // ---- Text helpers -------------------------------------------------------
 
@@ -153,13 +164,16 @@ std::wstring StoredText(HWND window)
     return text;
 }
 
+DWORD RemainingMs();
+
 // The text a control gives when asked: an edit field keeps its text to itself.
-// Falls back to the stored text when the owner does not answer in time.
+// Asked only while the installer waits for the user, so it answers however
+// busy the machine is; the stored text if the run's time ends first.
 std::wstring AskedText(HWND window)
 {
     wchar_t text[1024] = L"";
     DWORD_PTR copied = 0;
-    if (!SendMessageTimeoutW(window, WM_GETTEXT, 1024, (LPARAM)text, SMTO_ABORTIFHUNG, 2000,
+    if (!SendMessageTimeoutW(window, WM_GETTEXT, 1024, (LPARAM)text, SMTO_NORMAL, RemainingMs(),
                              &copied))
         return StoredText(window);
     return text;
@@ -377,6 +391,13 @@ bool TimedOut()
     return GetTickCount() - StartTick > TimeoutMs;
 }
 
+// What is left of the run's time, at least a millisecond.
+DWORD RemainingMs()
+{
+    DWORD spent = GetTickCount() - StartTick;
+    return spent < TimeoutMs ? TimeoutMs - spent : 1;
+}
+
 void Pause(const char *name, const std::string &details)
 {
     if (PauseFolder.empty())
@@ -402,13 +423,6 @@ HWND ButtonByText(HWND dialog, const std::string &text)
 bool NextIs(const char *verb)
 {
     return NextAction < Actions.size() && Actions[NextAction].verb == verb;
-}
-
-// Waits until `done` reports true, or the process ends, or the run's time is up.
-template <typename Condition> void WaitFor(HANDLE process, Condition done, DWORD pollMs = PollMs)
-{
-    while (!done() && WaitForSingleObject(process, 0) == WAIT_TIMEOUT && !TimedOut())
-        Sleep(pollMs);
 }
 
 std::vector<HWND> Seen;
@@ -453,9 +467,31 @@ bool CatchProgressWindow(DWORD processId)
     return progress != nullptr;
 }
 
+// The installer about to destroy its progress window waits: the window is
+// written down, still shown, and the installer goes on.
+void NoteHeldProgressWindow(DWORD processId)
+{
+    if (WaitForSingleObject(ProgressHeld, 0) != WAIT_OBJECT_0)
+        return;
+    if (!CatchProgressWindow(processId))
+        Write("{\"event\": \"error\", \"what\": \"the held progress window is not shown\"}");
+    ResetEvent(ProgressHeld);
+    SetEvent(ProgressNoted);
+}
+
+// Waits until `done` reports true, or the process ends, or the run's time is up.
+template <typename Condition> void WaitFor(HANDLE process, DWORD processId, Condition done)
+{
+    for (;;) {
+        NoteHeldProgressWindow(processId);
+        if (done() || WaitForSingleObject(process, 0) != WAIT_TIMEOUT || TimedOut())
+            return;
+        WaitForSingleObject(ProgressHeld, PollMs);
+    }
+}
+
 void HandleMessageBox(HANDLE process, DWORD processId, HWND box, int number)
 {
-    Sleep(300); // let the box paint itself before its icon is looked at
     HWND iconControl = nullptr;
     std::wstring text;
     std::vector<std::string> buttons;
@@ -472,9 +508,11 @@ void HandleMessageBox(HANDLE process, DWORD processId, HWND box, int number)
                 text = AskedText(child);
         }
     }
+    // Under Wine the box reaches the screen some time after it is shown: the
+    // icon is looked at until it is one of the four or the run's time is up.
     std::string icon = IconOf(iconControl);
-    for (int retry = 0; retry < 5 && icon == "unknown"; retry++) {
-        Sleep(200);
+    while (icon == "unknown" && !TimedOut()) {
+        Sleep(PollMs);
         icon = IconOf(iconControl);
     }
 
@@ -487,7 +525,11 @@ void HandleMessageBox(HANDLE process, DWORD processId, HWND box, int number)
     for (const std::string &b : buttons)
         if (b == "OK")
             answer = "OK";
-    if (NextIs("answer")) {
+    bool stopping = NextIs("stop");
+    if (stopping) {
+        NextAction++;
+        scripted = true;
+    } else if (NextIs("answer")) {
         answer = Actions[NextAction++].argument;
         scripted = true;
     }
@@ -500,8 +542,9 @@ void HandleMessageBox(HANDLE process, DWORD processId, HWND box, int number)
     buttonList += "]";
     Write("{\"event\": \"messagebox\", \"caption\": " + Json(Caption(box)) +
           ", \"text\": " + Json(text) + ", \"icon\": \"" + icon + "\", \"buttons\": " + buttonList +
-          ", \"answer\": " + Json(answer) + ", \"scripted\": " + (scripted ? "true" : "false") +
-          ", \"status\": " + status + ", \"rect\": " + Json(r) + "}");
+          ", \"answer\": " + (stopping ? std::string("null") : Json(answer)) +
+          ", \"scripted\": " + (scripted ? "true" : "false") + ", \"status\": " + status +
+          ", \"rect\": " + Json(r) + "}");
     char name[32];
     snprintf(name, sizeof name, "messagebox-%d", number);
     Pause(name, ", \"rect\": " + Json(r));
@@ -518,22 +561,20 @@ void HandleMessageBox(HANDLE process, DWORD processId, HWND box, int number)
         ProgressPictured = true;
     }
 
+    if (stopping) {
+        Write("{\"event\": \"stop\"}");
+        TerminateProcess(process, StoppedExitCode);
+        WaitForSingleObject(process, RemainingMs());
+        return;
+    }
+
     HWND button = ButtonByText(box, answer);
     if (!button) {
         Write("{\"event\": \"error\", \"what\": " + Json("no button " + answer) + "}");
         button = ButtonByText(box, buttons.empty() ? "" : buttons[0]);
     }
     PostMessageW(button, BM_CLICK, 0, 0);
-    // The answer may end the destination dialog: the progress window that
-    // follows may be gone again within milliseconds.
-    WaitFor(
-        process,
-        [&] {
-            if (!ProgressSeen)
-                CatchProgressWindow(processId);
-            return !IsWindow(box) || !IsWindowVisible(box);
-        },
-        ProgressSeen ? PollMs : QuickPollMs);
+    WaitFor(process, processId, [&] { return !IsWindow(box) || !IsWindowVisible(box); });
 }
 
 void HandleSetupBox(HANDLE process, DWORD processId, HWND dialog)
@@ -545,7 +586,7 @@ void HandleSetupBox(HANDLE process, DWORD processId, HWND dialog)
         std::string ansi = Ansi(Wide(text));
         HWND edit = GetDlgItem(dialog, EditId);
         DWORD_PTR result = 0;
-        SendMessageTimeoutA(edit, WM_SETTEXT, 0, (LPARAM)ansi.c_str(), SMTO_ABORTIFHUNG, 5000,
+        SendMessageTimeoutA(edit, WM_SETTEXT, 0, (LPARAM)ansi.c_str(), SMTO_NORMAL, RemainingMs(),
                             &result);
         Write("{\"event\": \"type\", \"text\": " + Json(text) +
               ", \"field\": " + Json(AskedText(edit)) + "}");
@@ -558,21 +599,41 @@ void HandleSetupBox(HANDLE process, DWORD processId, HWND dialog)
         PostMessageW(button, BM_CLICK, 0, 0);
         // The click either ends the dialog, and the progress window follows,
         // or brings a message box.
-        WaitFor(
-            process,
-            [&] {
-                if (CatchProgressWindow(processId))
+        WaitFor(process, processId, [&] {
+            if (CatchProgressWindow(processId))
+                return true;
+            for (HWND w : VisibleWindows(processId))
+                if (IsMessageBox(w))
                     return true;
-                for (HWND w : VisibleWindows(processId))
-                    if (IsMessageBox(w))
-                        return true;
-                return !IsWindow(dialog) || !IsWindowVisible(dialog);
-            },
-            QuickPollMs);
+            return !IsWindow(dialog) || !IsWindowVisible(dialog);
+        });
     } else {
         // Nothing more to do here: the dialog waits, and so would a person.
         Sleep(PollMs);
     }
+}
+
+// Sets the hook of RobotHook.dll (beside this program) on the installer's
+// thread and makes the two events it waits by.
+bool HoldProgressWindow(DWORD processId, DWORD threadId)
+{
+    wchar_t path[MAX_PATH];
+    DWORD length = GetModuleFileNameW(nullptr, path, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH)
+        return false;
+    std::wstring hookPath(path, length);
+    hookPath = hookPath.substr(0, hookPath.find_last_of(L"\\/") + 1) + L"RobotHook.dll";
+    HMODULE hook = LoadLibraryW(hookPath.c_str());
+    // GetProcAddress gives every function as a FARPROC: through void * to its own type.
+    HOOKPROC procedure = hook ? (HOOKPROC)(void *)GetProcAddress(hook, ProgressHookName) : nullptr;
+    wchar_t heldName[64], notedName[64];
+    ProgressEventName(heldName, 64, L"held", processId);
+    ProgressEventName(notedName, 64, L"noted", processId);
+    // Held stays set until noted: the robot's waits for it do not consume it.
+    ProgressHeld = CreateEventW(nullptr, TRUE, FALSE, heldName);
+    ProgressNoted = CreateEventW(nullptr, FALSE, FALSE, notedName);
+    return procedure && ProgressHeld && ProgressNoted &&
+           SetWindowsHookExW(WH_CBT, procedure, hook, threadId) != nullptr;
 }
 
 bool ReadScenario(const char *path)
@@ -595,7 +656,8 @@ bool ReadScenario(const char *path)
             TimeoutMs = (DWORD)atoi(action.argument.c_str()) * 1000;
             continue;
         }
-        if (action.verb != "type" && action.verb != "press" && action.verb != "answer") {
+        if (action.verb != "type" && action.verb != "press" && action.verb != "answer" &&
+            action.verb != "stop") {
             fprintf(stderr, "robot: unknown scenario line: %s\n", line);
             fclose(file);
             return false;
@@ -633,15 +695,23 @@ int wmain(int argc, wchar_t **argv)
     STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(argv[1], &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, L"C:\\",
-                        &startup, &process)) {
+    // Started held, so that the hook is on its thread before any window.
+    if (!CreateProcessW(argv[1], &commandLine[0], nullptr, nullptr, FALSE, CREATE_SUSPENDED,
+                        nullptr, L"C:\\", &startup, &process)) {
         Write("{\"event\": \"error\", \"what\": \"the installer did not start\"}");
         return 2;
     }
+    if (!HoldProgressWindow(process.dwProcessId, process.dwThreadId)) {
+        Write("{\"event\": \"error\", \"what\": \"the progress window's hold is not set\"}");
+        TerminateProcess(process.hProcess, 99);
+        return 2;
+    }
+    ResumeThread(process.hThread);
     Write("{\"event\": \"start\", \"program\": " + Json(std::wstring(argv[1])) + "}");
 
     int boxes = 0;
     while (WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT && !TimedOut()) {
+        NoteHeldProgressWindow(process.dwProcessId);
         std::vector<HWND> windows = VisibleWindows(process.dwProcessId);
         HWND box = nullptr, setup = nullptr, progress = nullptr;
         for (HWND window : windows) {
@@ -670,14 +740,13 @@ int wmain(int argc, wchar_t **argv)
             HandleSetupBox(process.hProcess, process.dwProcessId, setup);
             continue;
         }
-        // Between the destination dialog and the progress window, look often.
-        Sleep(!Seen.empty() && !ProgressSeen ? QuickPollMs : PollMs);
+        WaitForSingleObject(ProgressHeld, PollMs);
     }
 
     int status = 0;
     if (WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT) {
         Write("{\"event\": \"timeout\"}");
-        TerminateProcess(process.hProcess, 99);
+        TerminateProcess(process.hProcess, StoppedExitCode);
         status = 3;
     } else {
         DWORD code = 0;
