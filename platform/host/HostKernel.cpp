@@ -154,13 +154,19 @@ bool IsOrdinaryFile(const struct stat &status)
     return S_ISREG(status.st_mode);
 }
 
-// Opens a file for reading without ever waiting: the name may have been
-// replaced by a named pipe or a device since it was looked up, so the open
-// does not block and what it opened is checked before anything is read.
-// The descriptor, or -1 with the Windows error in `error`.
+// Opens a file for reading without waiting on a named pipe or a device: the
+// name may have been replaced by one since it was looked up, so the open does
+// not block and what it opened is checked before anything is read. The
+// descriptor, or -1 with the Windows error in `error`.
 int OpenOrdinaryFile(const char *host, struct stat *status, DWORD *error)
 {
     int file = open(host, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    // Only a regular file that another process holds a lease on refuses an
+    // open that may not wait (a pipe opens at once). Its open waits, as
+    // Windows waits for an oplock to break; the kernel bounds the wait by its
+    // lease-break time, and what opened is checked below all the same.
+    if (file < 0 && errno == EWOULDBLOCK)
+        file = open(host, O_RDONLY | O_NOCTTY | O_CLOEXEC);
     if (file < 0) {
         *error = WindowsErrorOf(errno, ERROR_FILE_NOT_FOUND);
         return -1;

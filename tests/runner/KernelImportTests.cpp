@@ -30,7 +30,7 @@ const Address Unmapped = 0x00001000;
 Address Place(const void *data, uint32_t size)
 {
     Address address = Runner::RunnerMemory(size, "a test's data");
-    Runner::WriteMemory(address, data, size, "a test's data");
+    Runner::WriteRunnerMemory(address, data, size, "a test's data");
     return address;
 }
 
