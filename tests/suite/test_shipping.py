@@ -329,7 +329,9 @@ def test_signed_installs(programs, authority):
     shutil.copyfile(signed_installer(programs, "signed-win64",
                                      os.path.join(programs.build, "Install.exe"), authority),
                     os.path.join(build, "Install.exe"))
-    os.symlink(os.path.join(programs.build, "Robot.exe"), os.path.join(build, "Robot.exe"))
+    # The robot with its hook, which it loads from its own folder.
+    for robot_file in ("Robot.exe", "RobotHook.dll"):
+        os.symlink(os.path.join(programs.build, robot_file), os.path.join(build, robot_file))
     product = signed_installer(programs, "signed-i686", programs.i686, authority)
     play_on_every_side("signed_clean_install", e2e_cases.clean_install,
                        Programs(programs, build=build, i686=product))
