@@ -28,13 +28,16 @@ fresh_base_system() {
     echo "== Making the base system (mmdebstrap --variant=apt bookworm, from $mirror)"
     mkdir -p "$fresh_work"
     # The package lists are kept: apt in a root then only checks them for news.
-    mmdebstrap --quiet --variant=apt --skip=cleanup/apt/lists bookworm "$fresh_base.new" "$mirror" \
+    rm -rf "$fresh_base.new"
+    mmdebstrap --quiet --variant=apt --format=tar --skip=cleanup/apt/lists bookworm \
+        "$fresh_base.new" "$mirror" \
         >"$fresh_work/mmdebstrap.log" 2>&1 || {
         tail -n 20 "$fresh_work/mmdebstrap.log"
         echo "FAILED: mmdebstrap could not make the base system (log: ${fresh_work#"$repo"/}/mmdebstrap.log)"
-        rm -f "$fresh_base.new"
+        rm -rf "$fresh_base.new"
         return 1
     }
+    rm -rf "$fresh_base"
     mv "$fresh_base.new" "$fresh_base"
 }
 
