@@ -4,8 +4,8 @@
 // wrong calling convention, a fault, the instruction and time limits, a
 // misnamed template, privileged instructions, writes into memory that the
 // program may not write, and program bytes quoted in the runner's messages.
-#include "platform/runner/Emulator.h"
-#include "platform/runner/Process.h"
+#include "runner/Emulator.h"
+#include "runner/Process.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

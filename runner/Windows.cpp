@@ -1,7 +1,7 @@
-#include "platform/runner/Windows.h"
+#include "runner/Windows.h"
 
-#include "platform/runner/ProgramCalls.h"
-#include "platform/runner/ProgramText.h"
+#include "runner/ProgramCalls.h"
+#include "runner/ProgramText.h"
 
 #include <stdio.h>
 #include <string.h>
