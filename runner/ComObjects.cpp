@@ -2,7 +2,7 @@
 
 #include "runner/Imports.h"
 #include "runner/ProgramText.h"
-#include "runner/Windows.h"
+#include "runner/WindowBridge.h"
 
 #include <string.h>
 

@@ -2,7 +2,7 @@
 // the host's window manager; the program's dialog procedures run from it.
 #include "runner/Imports.h"
 #include "runner/ProgramText.h"
-#include "runner/Windows.h"
+#include "runner/WindowBridge.h"
 
 #include <string.h>
 

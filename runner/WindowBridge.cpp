@@ -1,4 +1,4 @@
-#include "runner/Windows.h"
+#include "runner/WindowBridge.h"
 
 #include "runner/ProgramCalls.h"
 #include "runner/ProgramText.h"
@@ -36,7 +36,7 @@ const char *MessageName(UINT message)
         return "WM_SETTEXT";
     case WM_GETTEXT:
         return "WM_GETTEXT";
-    case 0x0002:
+    case WM_DESTROY:
         return "WM_DESTROY";
     }
     return "a message";
