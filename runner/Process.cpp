@@ -3,9 +3,7 @@
 // its start.
 #include "runner/Process.h"
 
-#include "platform/host/HostModule.h"
-#include "platform/host/ui/DialogSource.h"
-#include "platform/host/ui/DialogTemplate.h"
+#include "platform/host/HostEmbedding.h"
 #include "runner/Emulator.h"
 #include "runner/Imports.h"
 #include "runner/PeImage.h"
