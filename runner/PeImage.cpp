@@ -3,6 +3,7 @@
 #include "platform/WinApiExtras.h"
 #include "platform/declarations/Codepage.h"
 #include "runner/Imports.h"
+#include "runner/PeFormat.h"
 
 #include <errno.h>
 #include <stdarg.h>
