@@ -106,12 +106,14 @@
 #define INFOTIPSIZE 1024
 #define SW_SHOWNORMAL 1
 
-// Interface identifiers
-#define IsEqualGUID(a, b) ((a) == (b))
-#define IsEqualIID(a, b) ((a) == (b))
-
 // Code page conversion flags
 #define MB_PRECOMPOSED 0x1
 #define MB_ERR_INVALID_CHARS 0x8
+
+// Window services beyond the installer's
+extern "C" {
+int WINAPI GetWindowTextA(HWND window, LPSTR text, int size);
+BOOL WINAPI IsWindow(HWND window);
+}
 
 extern "C" void WINAPI CoUninitialize();
