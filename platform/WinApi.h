@@ -2,8 +2,8 @@
 // operations it calls, under their Windows names, and the presence probe.
 //
 // Which declarations stand behind it is chosen by the build: the real Windows
-// headers for the Windows programs, our own declarations (platform/posix) for
-// the host build and the unit tests.
+// headers for the Windows programs, our own declarations
+// (platform/declarations) for the host build and the unit tests.
 #pragma once
 
 #include "PlatformDeclarations.h"

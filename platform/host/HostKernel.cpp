@@ -6,7 +6,7 @@
 #include "platform/host/HostFileWrite.h"
 #include "platform/host/HostModule.h"
 #include "platform/host/HostPaths.h"
-#include "platform/posix/Codepage.h"
+#include "platform/declarations/Codepage.h"
 
 #include <errno.h>
 #include <fcntl.h>

@@ -1,6 +1,6 @@
 // Host file names compared as Windows compares names. The conversions
 // between the installer's texts and the host's are the codec's
-// (platform/posix/Codepage.h).
+// (platform/declarations/Codepage.h).
 #pragma once
 
 // The upper-case form with which file names are compared: Windows compares

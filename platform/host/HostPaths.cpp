@@ -1,7 +1,7 @@
 #include "platform/host/HostPaths.h"
 
 #include "platform/host/HostNames.h"
-#include "platform/posix/Codepage.h"
+#include "platform/declarations/Codepage.h"
 
 #include <dirent.h>
 #include <errno.h>

@@ -1,6 +1,6 @@
 #include "platform/host/LinkFile.h"
 
-#include "platform/posix/Codepage.h"
+#include "platform/declarations/Codepage.h"
 
 #include <string.h>
 

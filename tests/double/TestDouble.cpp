@@ -1,7 +1,7 @@
 #include "double/TestDouble.h"
 
 #include "installer/InstallerState.h"
-#include "platform/posix/Codepage.h"
+#include "platform/declarations/Codepage.h"
 #include "ui/SetupBox.h"
 #include "ui/ShowBox.h"
 #include "ui/resources/ResourceIds.h"

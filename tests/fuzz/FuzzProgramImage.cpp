@@ -6,8 +6,8 @@
 // lies inside the image.
 #include "fuzz/FuzzCheck.h"
 #include "platform/host/ui/DialogTemplate.h"
-#include "platform/runner/Emulator.h"
-#include "platform/runner/PeImage.h"
+#include "runner/Emulator.h"
+#include "runner/PeImage.h"
 
 #include <string.h>
 

@@ -7,7 +7,7 @@
 #include "fuzz/FuzzScratch.h"
 #include "platform/host/HostPaths.h"
 #include "platform/host/HostPrefix.h"
-#include "platform/posix/Codepage.h"
+#include "platform/declarations/Codepage.h"
 #include "shell/Shortcut.h"
 
 #include <dirent.h>

@@ -3,7 +3,7 @@
 #include "HostFixture.h"
 
 #include "platform/host/HostNames.h"
-#include "platform/posix/Codepage.h"
+#include "platform/declarations/Codepage.h"
 
 #include <iconv.h>
 #include <string.h>

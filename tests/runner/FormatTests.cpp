@@ -1,8 +1,8 @@
 // msvcrt's _vsnprintf as the runner gives it to the program: the format and
 // its arguments in emulated memory (an i386 va_list is a pointer to them), the
 // text written into the program's buffer with msvcrt's bounds.
-#include "platform/runner/Emulator.h"
-#include "platform/runner/Imports.h"
+#include "runner/Emulator.h"
+#include "runner/Imports.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // as the program's; a path that is not the program's memory stops the run,
 // naming the argument. Each case runs in a child process with an emulator of
 // its own and reports on standard error.
-#include "platform/runner/Emulator.h"
-#include "platform/runner/Imports.h"
+#include "runner/Emulator.h"
+#include "runner/Imports.h"
 
 #include "platform/WinApiExtras.h"
 

@@ -4,8 +4,9 @@
 // wrong calling convention, a fault, the instruction and time limits, a
 // misnamed template, privileged instructions, writes into memory that the
 // program may not write, and program bytes quoted in the runner's messages.
-#include "platform/runner/Emulator.h"
-#include "platform/runner/Process.h"
+#include "runner/Emulator.h"
+#include "runner/PeFormat.h"
+#include "runner/Process.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -141,14 +142,14 @@ void Rebase(std::vector<uint8_t> &f, uint32_t base)
 {
     uint32_t pe = PeHeader(f);
     uint32_t delta = base - Get32(f, pe + 24 + 28);
-    uint32_t relocations = Get32(f, pe + 24 + 96 + 8 * 5),
-             size = Get32(f, pe + 24 + 96 + 8 * 5 + 4);
+    uint32_t relocations = Get32(f, pe + 24 + 96 + 8 * IMAGE_DIRECTORY_ENTRY_BASERELOC),
+             size = Get32(f, pe + 24 + 96 + 8 * IMAGE_DIRECTORY_ENTRY_BASERELOC + 4);
     uint32_t at = FileOffset(f, relocations);
     for (uint32_t block = 0; block + 8 <= size;) {
         uint32_t page = Get32(f, at + block), blockSize = Get32(f, at + block + 4);
         for (uint32_t entry = 8; entry + 2 <= blockSize; entry += 2) {
             uint16_t value = Get16(f, at + block + entry);
-            if (value >> 12 != 3) // IMAGE_REL_BASED_HIGHLOW; 0 pads a block
+            if (value >> 12 != IMAGE_REL_BASED_HIGHLOW) // an absolute entry pads a block
                 continue;
             uint32_t target = FileOffset(f, page + (value & 0xFFF));
             uint32_t moved = Get32(f, target) + delta;
@@ -288,7 +289,7 @@ const Spoilt SpoiltPrograms[] = {
     {"a base that is taken, without relocations",
      [](std::vector<uint8_t> &f) {
          SetImageBase(f, Runner::RunnerBase);
-         f[PeHeader(f) + 22] |= 0x01; // IMAGE_FILE_RELOCS_STRIPPED
+         f[PeHeader(f) + 22] |= IMAGE_FILE_RELOCS_STRIPPED;
      },
      "the image cannot stay at 0x7ff00000 and has no relocations"},
     {"no manifest", [](std::vector<uint8_t> &f) { RetypeResource(f, 24, 23); },

@@ -1,6 +1,6 @@
 #include "platform/host/ui/AnsiText.h"
 
-#include "platform/posix/Codepage.h"
+#include "platform/declarations/Codepage.h"
 
 namespace HostUi
 {

@@ -7,7 +7,7 @@
 #include "platform/host/ui/BoxLayout.h"
 #include "platform/host/ui/MessageBoxRules.h"
 #include "platform/host/ui/WindowManager.h"
-#include "platform/posix/Codepage.h"
+#include "platform/declarations/Codepage.h"
 
 #include <stdlib.h>
 #include <string.h>

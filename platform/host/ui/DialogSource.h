@@ -12,6 +12,9 @@
 namespace HostUi
 {
 
+// The resource type of dialog templates.
+const WORD DialogResourceType = 5;
+
 // Finds the dialog template `name` (a name or an integer resource, as
 // FindDialogResource takes it): its bytes, and its stored name in ANSI.
 typedef bool (*DialogTemplateFinder)(LPCSTR name, const BYTE **data, size_t *dataSize,

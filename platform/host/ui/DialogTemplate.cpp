@@ -1,6 +1,6 @@
 #include "platform/host/ui/DialogTemplate.h"
 
-#include "platform/posix/Codepage.h"
+#include "platform/declarations/Codepage.h"
 
 #include <stdio.h>
 #include <string.h>

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/WinApiExtras.h"
+#include "platform/host/ui/DialogSource.h"
 
 namespace HostUi
 {
@@ -16,9 +17,6 @@ enum {
     // More controls than this and the template is refused.
     TemplateMaxControls = 32,
 };
-
-// The resource type of dialog templates.
-const WORD DialogResourceType = 5;
 
 // A name or an ordinal, as templates store a menu, a class or a control title.
 struct NameOrOrdinal {

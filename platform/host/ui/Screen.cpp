@@ -4,7 +4,7 @@
 
 #include "platform/host/EndingSignals.h"
 #include "platform/host/ui/AnsiText.h"
-#include "platform/posix/Codepage.h"
+#include "platform/declarations/Codepage.h"
 
 #include <curses.h>
 #include <langinfo.h>

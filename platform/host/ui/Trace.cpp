@@ -5,7 +5,7 @@
 #include "platform/host/ui/AnsiText.h"
 #include "platform/host/ui/MessageBoxRules.h"
 #include "platform/host/ui/WindowManager.h"
-#include "platform/posix/Codepage.h"
+#include "platform/declarations/Codepage.h"
 
 #include <stdarg.h>
 #include <stdlib.h>

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "platform/WinApiExtras.h"
-#include "platform/runner/Emulator.h"
+#include "runner/Emulator.h"
 
 namespace Runner
 {

@@ -1,7 +1,7 @@
-#include "platform/runner/Windows.h"
+#include "runner/WindowBridge.h"
 
-#include "platform/runner/ProgramCalls.h"
-#include "platform/runner/ProgramText.h"
+#include "runner/ProgramCalls.h"
+#include "runner/ProgramText.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -36,7 +36,7 @@ const char *MessageName(UINT message)
         return "WM_SETTEXT";
     case WM_GETTEXT:
         return "WM_GETTEXT";
-    case 0x0002:
+    case WM_DESTROY:
         return "WM_DESTROY";
     }
     return "a message";

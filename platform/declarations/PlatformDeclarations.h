@@ -65,10 +65,6 @@ inline WORD LOWORD(UINT_PTR value)
 {
     return static_cast<WORD>(value & 0xFFFF);
 }
-inline WORD HIWORD(UINT_PTR value)
-{
-    return static_cast<WORD>((value >> 16) & 0xFFFF);
-}
 inline WPARAM MAKEWPARAM(WORD low, WORD high)
 {
     return static_cast<WPARAM>(static_cast<DWORD>(low) | (static_cast<DWORD>(high) << 16));
@@ -236,9 +232,7 @@ HWND WINAPI GetDlgItem(HWND dialog, int id);
 UINT WINAPI GetDlgItemTextA(HWND dialog, int id, LPSTR text, int size);
 BOOL WINAPI SetDlgItemTextA(HWND dialog, int id, LPCSTR text);
 BOOL WINAPI SetWindowTextA(HWND window, LPCSTR text);
-int WINAPI GetWindowTextA(HWND window, LPSTR text, int size);
 HWND WINAPI SetFocus(HWND window);
-BOOL WINAPI IsWindow(HWND window);
 HWND WINAPI GetDesktopWindow();
 BOOL WINAPI GetWindowRect(HWND window, LPRECT rect);
 BOOL WINAPI MoveWindow(HWND window, int x, int y, int width, int height, BOOL repaint);

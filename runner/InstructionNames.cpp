@@ -1,6 +1,6 @@
 // The names of instructions and processor exceptions in the runner's fault
 // reports.
-#include "platform/runner/InstructionNames.h"
+#include "runner/InstructionNames.h"
 
 #include <stdio.h>
 #include <string.h>

@@ -106,27 +106,14 @@
 #define INFOTIPSIZE 1024
 #define SW_SHOWNORMAL 1
 
-// Interface identifiers
-#define IsEqualGUID(a, b) ((a) == (b))
-#define IsEqualIID(a, b) ((a) == (b))
-
 // Code page conversion flags
 #define MB_PRECOMPOSED 0x1
 #define MB_ERR_INVALID_CHARS 0x8
 
-// Executable images (PE32), as the runner of Windows programs loads them
-#define IMAGE_FILE_MACHINE_I386 0x014C
-#define IMAGE_NT_OPTIONAL_HDR32_MAGIC 0x10B
-#define IMAGE_SUBSYSTEM_WINDOWS_GUI 2
-#define IMAGE_FILE_RELOCS_STRIPPED 0x0001
-#define IMAGE_FILE_EXECUTABLE_IMAGE 0x0002
-#define IMAGE_FILE_DLL 0x2000
-#define IMAGE_SCN_MEM_EXECUTE 0x20000000
-#define IMAGE_SCN_MEM_WRITE 0x80000000
-#define IMAGE_DIRECTORY_ENTRY_IMPORT 1
-#define IMAGE_DIRECTORY_ENTRY_RESOURCE 2
-#define IMAGE_DIRECTORY_ENTRY_BASERELOC 5
-#define IMAGE_REL_BASED_ABSOLUTE 0
-#define IMAGE_REL_BASED_HIGHLOW 3
+// Window services beyond the installer's
+extern "C" {
+int WINAPI GetWindowTextA(HWND window, LPSTR text, int size);
+BOOL WINAPI IsWindow(HWND window);
+}
 
 extern "C" void WINAPI CoUninitialize();

@@ -3,7 +3,7 @@
 // the emulated stack) are the program's.
 #pragma once
 
-#include "platform/runner/Emulator.h"
+#include "runner/Emulator.h"
 
 #include <stddef.h>
 

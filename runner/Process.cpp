@@ -1,15 +1,13 @@
 // The process of a Windows program in the runner: the options, the program
 // loaded, its stack, its dialog templates given to the window manager, and
 // its start.
-#include "platform/runner/Process.h"
+#include "runner/Process.h"
 
-#include "platform/host/HostModule.h"
-#include "platform/host/ui/DialogSource.h"
-#include "platform/host/ui/DialogTemplate.h"
-#include "platform/runner/Emulator.h"
-#include "platform/runner/Imports.h"
-#include "platform/runner/PeImage.h"
-#include "platform/runner/ProgramCalls.h"
+#include "platform/host/HostEmbedding.h"
+#include "runner/Emulator.h"
+#include "runner/Imports.h"
+#include "runner/PeImage.h"
+#include "runner/ProgramCalls.h"
 
 #include <stdio.h>
 #include <stdlib.h>

@@ -1,4 +1,4 @@
-#include "platform/runner/ProgramCalls.h"
+#include "runner/ProgramCalls.h"
 
 #include <unicorn/unicorn.h>
 

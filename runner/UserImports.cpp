@@ -1,8 +1,8 @@
 // USER32.dll: dialogs, controls, texts, rectangles and message boxes, each by
 // the host's window manager; the program's dialog procedures run from it.
-#include "platform/runner/Imports.h"
-#include "platform/runner/ProgramText.h"
-#include "platform/runner/Windows.h"
+#include "runner/Imports.h"
+#include "runner/ProgramText.h"
+#include "runner/WindowBridge.h"
 
 #include <string.h>
 

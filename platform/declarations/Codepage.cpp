@@ -1,4 +1,4 @@
-#include "platform/posix/Codepage.h"
+#include "platform/declarations/Codepage.h"
 
 #include <string.h>
 

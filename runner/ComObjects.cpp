@@ -1,8 +1,8 @@
-#include "platform/runner/ComObjects.h"
+#include "runner/ComObjects.h"
 
-#include "platform/runner/Imports.h"
-#include "platform/runner/ProgramText.h"
-#include "platform/runner/Windows.h"
+#include "runner/Imports.h"
+#include "runner/ProgramText.h"
+#include "runner/WindowBridge.h"
 
 #include <string.h>
 

@@ -2,7 +2,7 @@
 // runner's region, `ret N` as the operation's convention pops its arguments.
 // Before that instruction runs, the runner calls the operation's handler with
 // the arguments on the emulated stack and puts its result in EAX.
-#include "platform/runner/Imports.h"
+#include "runner/Imports.h"
 
 #include <string.h>
 #include <strings.h>

@@ -2,7 +2,7 @@
 // Its code runs in the emulator; every Windows operation it imports is the
 // host platform's, as build/host/Install.EXE uses them: the same prefix,
 // terminal front end, trace and link writer.
-#include "platform/runner/Process.h"
+#include "runner/Process.h"
 
 int main(int argc, char **argv)
 {

@@ -5,7 +5,7 @@
 // resources kept for the dialog manager.
 #pragma once
 
-#include "platform/runner/Emulator.h"
+#include "runner/Emulator.h"
 
 #include <stddef.h>
 #include <stdint.h>

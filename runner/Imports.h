@@ -5,7 +5,7 @@
 // refused at load.
 #pragma once
 
-#include "platform/runner/Emulator.h"
+#include "runner/Emulator.h"
 
 namespace Runner
 {

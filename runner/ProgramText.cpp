@@ -1,4 +1,4 @@
-#include "platform/runner/ProgramText.h"
+#include "runner/ProgramText.h"
 
 namespace Runner
 {

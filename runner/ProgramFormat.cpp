@@ -1,6 +1,6 @@
-#include "platform/runner/ProgramFormat.h"
+#include "runner/ProgramFormat.h"
 
-#include "platform/runner/ProgramText.h"
+#include "runner/ProgramText.h"
 
 #include <stdio.h>
 #include <stdlib.h>

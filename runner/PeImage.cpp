@@ -1,8 +1,9 @@
-#include "platform/runner/PeImage.h"
+#include "runner/PeImage.h"
 
 #include "platform/WinApiExtras.h"
-#include "platform/posix/Codepage.h"
-#include "platform/runner/Imports.h"
+#include "platform/declarations/Codepage.h"
+#include "runner/Imports.h"
+#include "runner/PeFormat.h"
 
 #include <errno.h>
 #include <stdarg.h>

@@ -1,8 +1,8 @@
 // The Unicorn engine and everything that touches it directly: memory access,
 // registers, the run's bounds, and the report of an emulated fault.
-#include "platform/runner/Emulator.h"
+#include "runner/Emulator.h"
 
-#include "platform/runner/InstructionNames.h"
+#include "runner/InstructionNames.h"
 
 #include <stdarg.h>
 #include <stdio.h>

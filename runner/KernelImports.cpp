@@ -1,7 +1,7 @@
 // KERNEL32.dll: files and their attributes, folders, the module, the last
 // error and the code page, each by the host platform's own operation.
-#include "platform/runner/Imports.h"
-#include "platform/runner/ProgramText.h"
+#include "runner/Imports.h"
+#include "runner/ProgramText.h"
 
 #include <stdio.h>
 #include <string.h>

@@ -3,7 +3,7 @@
 // stack pointer and the registers that __stdcall keeps checked afterwards.
 #pragma once
 
-#include "platform/runner/Emulator.h"
+#include "runner/Emulator.h"
 
 struct uc_context;
 

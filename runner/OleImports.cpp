@@ -1,6 +1,6 @@
 // ole32.dll: the component services, by the host's own.
-#include "platform/runner/ComObjects.h"
-#include "platform/runner/Imports.h"
+#include "runner/ComObjects.h"
+#include "runner/Imports.h"
 
 namespace Runner
 {

@@ -1,8 +1,8 @@
 // msvcrt.dll, by __cdecl: the C library as the program uses it. Files are
 // opened through the host's paths; memory and texts are the program's.
-#include "platform/runner/Imports.h"
-#include "platform/runner/ProgramFormat.h"
-#include "platform/runner/ProgramText.h"
+#include "runner/Imports.h"
+#include "runner/ProgramFormat.h"
+#include "runner/ProgramText.h"
 
 #include <stdlib.h>
 #include <string.h>
