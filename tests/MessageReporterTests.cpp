@@ -50,7 +50,7 @@ TEST(ReportMessage, FormatsTheValuesIntoTheText)
     EXPECT_THAT(Double::CallsTo("MessageBoxA"),
                 ElementsAre("MessageBoxA(null, \"File Zarquel32.EXE is missing!\", \"WARNING\", "
                             "0x1030)"));
-    EXPECT_STREQ(LastMessageText, "File Zarquel32.EXE is missing!");
+    EXPECT_STREQ(Double::LastMessageBoxText(), "File Zarquel32.EXE is missing!");
 }
 
 TEST(ReportMessage, FormatsUpTo512BytesAndShowsLongerFormatsVerbatim)
@@ -60,11 +60,11 @@ TEST(ReportMessage, FormatsUpTo512BytesAndShowsLongerFormatsVerbatim)
 
     Double::Start({});
     ReportMessage(0, format512.c_str(), "VALUE");
-    EXPECT_EQ(std::string(LastMessageText), std::string(510, 'a') + "VALUE");
+    EXPECT_EQ(std::string(Double::LastMessageBoxText()), std::string(510, 'a') + "VALUE");
 
     ReportMessage(0, format513.c_str(), "VALUE");
-    EXPECT_EQ(LastMessageText, format513.c_str()) << "the format itself is shown";
-    EXPECT_EQ(std::string(LastMessageText), format513);
+    EXPECT_EQ(Double::LastMessageBoxText(), format513.c_str()) << "the format itself is shown";
+    EXPECT_EQ(std::string(Double::LastMessageBoxText()), format513);
 }
 
 TEST(ReportMessage, AFormattedTextLongerThanItsBufferIsCutNotOverrun)
@@ -72,5 +72,5 @@ TEST(ReportMessage, AFormattedTextLongerThanItsBufferIsCutNotOverrun)
     const std::string value(3000, 'v');
     Double::Start({});
     ReportMessage(MakeMessageCode(MsgError, BtnOk), "Folder:\n%s", value.c_str());
-    EXPECT_EQ(std::string(LastMessageText), "Folder:\n" + value.substr(0, 1023 - 8));
+    EXPECT_EQ(std::string(Double::LastMessageBoxText()), "Folder:\n" + value.substr(0, 1023 - 8));
 }

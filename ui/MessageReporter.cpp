@@ -33,8 +33,6 @@ char MessageBuffer[MessageBufferSize];
 
 } // namespace
 
-const char *LastMessageText = nullptr;
-
 int ReportMessage(MessageCode code, const char *format, ...)
 {
     const char *text = format;
@@ -47,7 +45,6 @@ int ReportMessage(MessageCode code, const char *format, ...)
         MessageBuffer[sizeof MessageBuffer - 1] = '\0';
         text = MessageBuffer;
     }
-    LastMessageText = text;
 
     int buttonSet = code & 3;
     int messageClass = code >> 2;

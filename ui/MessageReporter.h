@@ -35,6 +35,3 @@ enum { MessageBufferSize = 1024 };
 // Formats `format` with the values that follow (vsprintf rules) and shows it in a
 // system-modal box without owner; returns the button that closed it, 0 on failure.
 int ReportMessage(MessageCode code, const char *format, ...);
-
-// The text shown by the last call: the reporter's buffer, or a long format itself.
-extern const char *LastMessageText;

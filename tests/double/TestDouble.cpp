@@ -43,6 +43,7 @@ std::deque<FakeWindow> windows; // a deque keeps every window at its address
 std::deque<OpenFile> files;
 DWORD lastError = 0;
 int openFiles = 0;
+const char *lastMessageBoxText = nullptr;
 
 FakeWindow *Find(HWND handle)
 {
@@ -169,6 +170,7 @@ void Start(const Scenario &scenario)
     files.clear();
     lastError = 0;
     openFiles = 0;
+    lastMessageBoxText = nullptr;
     InstallerState = InstallerStateRecord{};
     Make("desktop", nullptr, 0, nullptr, current.desktop);
 }
@@ -190,6 +192,11 @@ std::vector<std::string> CallsTo(const std::string &prefix)
         if (call.compare(0, prefix.size(), prefix) == 0)
             matching.push_back(call);
     return matching;
+}
+
+const char *LastMessageBoxText()
+{
+    return lastMessageBoxText;
 }
 
 int OpenFiles()
@@ -571,6 +578,7 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT style)
 {
     Record("MessageBoxA(" + Name(owner) + ", " + Quote(text) + ", " + Quote(caption) + ", " +
            Hex(style) + ")");
+    lastMessageBoxText = text;
     if (current.messageBoxAnswers.empty())
         return IDOK;
     int answer = current.messageBoxAnswers.front();

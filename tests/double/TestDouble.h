@@ -78,6 +78,9 @@ const std::vector<std::string> &Calls();
 // The calls whose text starts with `prefix`, in order.
 std::vector<std::string> CallsTo(const std::string &prefix);
 
+// The text of the last message box as it was handed over (the pointer itself),
+// null when none was shown since Start.
+const char *LastMessageBoxText();
 // Files opened by the presence probe and not closed again.
 int OpenFiles();
 // The last-error value of the thread.

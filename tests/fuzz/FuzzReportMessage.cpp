@@ -36,12 +36,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     Double::Start(scenario);
     ReportMessage(code, format, value.c_str());
 
-    Require(strnlen(LastMessageText, MessageBufferSize) < MessageBufferSize);
+    Require(strnlen(Double::LastMessageBoxText(), MessageBufferSize) < MessageBufferSize);
     std::string expected = std::string(format);
     size_t conversion = expected.find("%s");
     if (conversion != std::string::npos)
         expected.replace(conversion, 2, value);
-    Require(expected.compare(0, MessageBufferSize - 1, LastMessageText) == 0);
+    Require(expected.compare(0, MessageBufferSize - 1, Double::LastMessageBoxText()) == 0);
     Require(Double::CallsTo("MessageBoxA").size() == 1);
     return 0;
 }
