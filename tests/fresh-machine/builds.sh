@@ -11,15 +11,8 @@ fresh_builds_check() {
         "cmake --preset win32" "cmake --preset win64" "cmake --preset host" \
         "cmake --preset sanitize" "cmake --preset fuzz" \
         "cmake --build --preset win32" "cmake --build --preset host"; do
-        echo "-- $step" >>"$log"
-        local status=0 started=$SECONDS
-        in_fresh_root "$name" "$step" </dev/null >>"$log" 2>&1 || status=$?
-        if ((status != 0)); then
-            tail -n 30 "$log"
-            echo "FAILED: on a fresh bookworm root after tools/install-deps, '$step' ended with" \
-                "status $status (the whole output: ${log#"$repo"/})"
-            return 1
-        fi
-        echo "   $step ($((SECONDS - started)) s)"
+        fresh_step "$name" "$log" "on a fresh bookworm root after tools/install-deps" \
+            "$step" </dev/null || return 1
+        echo "   $step ($step_seconds s)"
     done
 }

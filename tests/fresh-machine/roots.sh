@@ -76,6 +76,23 @@ in_fresh_root() {
         in_fresh_root "$root" "$fresh_packages" "$2"
 }
 
+# fresh_step NAME LOG WHERE COMMAND: runs the command in the root (standard
+# input as this one's), its output added to the log; when it fails, shows the
+# log's end and says where it failed. The seconds it took are in $step_seconds.
+fresh_step() {
+    local name=$1 log=$2 where=$3 command=$4
+    local status=0 started=$SECONDS
+    echo "-- $command" >>"$log"
+    in_fresh_root "$name" "$command" >>"$log" 2>&1 || status=$?
+    step_seconds=$((SECONDS - started))
+    if ((status != 0)); then
+        tail -n 30 "$log"
+        echo "FAILED: $where, '$command' ended with status $status" \
+            "(the whole output: ${log#"$repo"/})"
+        return 1
+    fi
+}
+
 # fresh_remove_root NAME: removes the root; anything still mounted in it
 # (there should be nothing: the mounts belong to the commands' namespaces) is
 # unmounted first, and removal never crosses into another file system.

@@ -19,15 +19,8 @@ fresh_sample_check() {
         return 1
     fi
     echo "== Fresh machine: the README's first command, '$command', with four Enters as answers"
-    local status=0 started=$SECONDS
-    printf '\n\n\n\n' | in_fresh_root "$name" "$command" >"$log" 2>&1 || status=$?
-    if ((status != 0)); then
-        tail -n 30 "$log"
-        echo "FAILED: on a fresh bookworm root, '$command' ended with status $status" \
-            "(the whole output: ${log#"$repo"/})"
-        return 1
-    fi
-    echo "   status 0 in $((SECONDS - started)) s"
+    fresh_step "$name" "$log" "on a fresh bookworm root" "$command" < <(printf '\n\n\n\n') || return 1
+    echo "   status 0 in $step_seconds s"
 
     # The destination, C:\Zarquel\ of the sample run's prefix, holds the kit's files.
     local destination=$clone/build/sample/prefix/drive_c/Zarquel
