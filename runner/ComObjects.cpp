@@ -1,5 +1,6 @@
 #include "runner/ComObjects.h"
 
+#include "runner/ImportSignature.h"
 #include "runner/Imports.h"
 #include "runner/ProgramText.h"
 #include "runner/WindowBridge.h"
@@ -202,38 +203,48 @@ UNSUPPORTED(IShellLinkA, SetRelativePath)
 UNSUPPORTED(IPersistFile, GetCurFile)
 #undef UNSUPPORTED
 
-// The method tables in the interfaces' documented order.
-const ImportDefinition UnknownMethods[] = {
-    {"QueryInterface", 3, QueryInterface}, {"AddRef", 1, AddRef}, {"Release", 1, Release}};
-
-const ImportDefinition ShellLinkMethods[] = {
-    {"GetPath", 5, GetPath},
-    {"GetIDList", 2, GetIDList},
-    {"SetIDList", 2, SetIDList},
-    {"GetDescription", 3, GetText<&IShellLinkA::GetDescription>},
-    {"SetDescription", 2, SetText<&IShellLinkA::SetDescription>},
-    {"GetWorkingDirectory", 3, GetText<&IShellLinkA::GetWorkingDirectory>},
-    {"SetWorkingDirectory", 2, SetText<&IShellLinkA::SetWorkingDirectory>},
-    {"GetArguments", 3, GetText<&IShellLinkA::GetArguments>},
-    {"SetArguments", 2, SetText<&IShellLinkA::SetArguments>},
-    {"GetHotkey", 2, GetHotkey},
-    {"SetHotkey", 2, SetHotkey},
-    {"GetShowCmd", 2, GetShowCmd},
-    {"SetShowCmd", 2, SetShowCmd},
-    {"GetIconLocation", 4, GetIconLocation},
-    {"SetIconLocation", 3, SetIconLocation},
-    {"SetRelativePath", 3, SetRelativePath},
-    {"Resolve", 3, Resolve},
-    {"SetPath", 2, SetText<&IShellLinkA::SetPath>},
+// The method tables in the interfaces' documented order, each method's
+// argument count from its prototype (the object first).
+constexpr ImportDefinition UnknownMethods[] = {
+    Handled<decltype(&IUnknown::QueryInterface)>("QueryInterface", QueryInterface),
+    Handled<decltype(&IUnknown::AddRef)>("AddRef", AddRef),
+    Handled<decltype(&IUnknown::Release)>("Release", Release),
 };
 
-const ImportDefinition PersistFileMethods[] = {
-    {"GetClassID", 2, GetClassID},
-    {"IsDirty", 1, IsDirty},
-    {"Load", 3, Load},
-    {"Save", 3, Save},
-    {"SaveCompleted", 2, SaveCompleted},
-    {"GetCurFile", 2, GetCurFile},
+constexpr ImportDefinition ShellLinkMethods[] = {
+    Handled<decltype(&IShellLinkA::GetPath)>("GetPath", GetPath),
+    Handled<decltype(&IShellLinkA::GetIDList)>("GetIDList", GetIDList),
+    Handled<decltype(&IShellLinkA::SetIDList)>("SetIDList", SetIDList),
+    Handled<decltype(&IShellLinkA::GetDescription)>("GetDescription",
+                                                    GetText<&IShellLinkA::GetDescription>),
+    Handled<decltype(&IShellLinkA::SetDescription)>("SetDescription",
+                                                    SetText<&IShellLinkA::SetDescription>),
+    Handled<decltype(&IShellLinkA::GetWorkingDirectory)>(
+        "GetWorkingDirectory", GetText<&IShellLinkA::GetWorkingDirectory>),
+    Handled<decltype(&IShellLinkA::SetWorkingDirectory)>(
+        "SetWorkingDirectory", SetText<&IShellLinkA::SetWorkingDirectory>),
+    Handled<decltype(&IShellLinkA::GetArguments)>("GetArguments",
+                                                  GetText<&IShellLinkA::GetArguments>),
+    Handled<decltype(&IShellLinkA::SetArguments)>("SetArguments",
+                                                  SetText<&IShellLinkA::SetArguments>),
+    Handled<decltype(&IShellLinkA::GetHotkey)>("GetHotkey", GetHotkey),
+    Handled<decltype(&IShellLinkA::SetHotkey)>("SetHotkey", SetHotkey),
+    Handled<decltype(&IShellLinkA::GetShowCmd)>("GetShowCmd", GetShowCmd),
+    Handled<decltype(&IShellLinkA::SetShowCmd)>("SetShowCmd", SetShowCmd),
+    Handled<decltype(&IShellLinkA::GetIconLocation)>("GetIconLocation", GetIconLocation),
+    Handled<decltype(&IShellLinkA::SetIconLocation)>("SetIconLocation", SetIconLocation),
+    Handled<decltype(&IShellLinkA::SetRelativePath)>("SetRelativePath", SetRelativePath),
+    Handled<decltype(&IShellLinkA::Resolve)>("Resolve", Resolve),
+    Handled<decltype(&IShellLinkA::SetPath)>("SetPath", SetText<&IShellLinkA::SetPath>),
+};
+
+constexpr ImportDefinition PersistFileMethods[] = {
+    Handled<decltype(&IPersistFile::GetClassID)>("GetClassID", GetClassID),
+    Handled<decltype(&IPersistFile::IsDirty)>("IsDirty", IsDirty),
+    Handled<decltype(&IPersistFile::Load)>("Load", Load),
+    Handled<decltype(&IPersistFile::Save)>("Save", Save),
+    Handled<decltype(&IPersistFile::SaveCompleted)>("SaveCompleted", SaveCompleted),
+    Handled<decltype(&IPersistFile::GetCurFile)>("GetCurFile", GetCurFile),
 };
 
 Address MakeMethodTable(const char *interfaceName, const ImportDefinition *methods, int count)

@@ -68,7 +68,7 @@ uint32_t CallKernel32(const char *name, std::vector<uint32_t> arguments)
     }
     arguments.insert(arguments.begin(), 0); // the return address
     Address stack = Place(arguments.data(), static_cast<uint32_t>(4 * arguments.size()));
-    return import->handler(Runner::Arguments(stack));
+    return import->handler(Runner::Arguments(stack, *import));
 }
 
 // The Windows path through drive Z: (the host's root) of a host path.
