@@ -53,6 +53,52 @@ uint32_t Result(HRESULT result)
     return static_cast<uint32_t>(result);
 }
 
+// The interfaces as reports name a method with the one that declares it
+// (IPersist::GetClassID, also in IPersistFile's table).
+template <typename Interface> constexpr const char *InterfaceName = nullptr;
+template <> constexpr const char *InterfaceName<IUnknown> = "IUnknown";
+template <> constexpr const char *InterfaceName<IPersist> = "IPersist";
+template <> constexpr const char *InterfaceName<IPersistFile> = "IPersistFile";
+template <> constexpr const char *InterfaceName<IShellLinkA> = "IShellLinkA";
+
+template <typename Method> struct MethodOf;
+template <typename Interface, typename... Parameters>
+struct MethodOf<HRESULT (Interface::*)(Parameters...)> {
+    using Declarer = Interface;
+};
+
+// A method passed straight through to the host's object: the program's
+// object first, then the arguments as the host's operations take them.
+template <typename Interface, typename... Parameters, size_t... Indexes>
+uint32_t CallMethodThrough(HRESULT (Interface::*method)(Parameters...), const Arguments &a,
+                           std::index_sequence<Indexes...>)
+{
+    Interface *self = static_cast<Interface *>(ObjectOf(a, ImportLabel(a.import()).get()).native);
+    CarriedArguments<1, void, Parameters...> carried(a);
+    HRESULT result = (self->*method)(carried.template At<1 + static_cast<int>(Indexes)>()...);
+    carried.Finish(SUCCEEDED(result));
+    return Result(result);
+}
+
+template <auto Method> uint32_t MethodThrough(const Arguments &a)
+{
+    return CallMethodThrough(Method, a, ParameterIndexes(Method));
+}
+
+// The row of a method passed straight through, with a name for each of its
+// parameters after the object.
+template <auto Method, typename... Names>
+constexpr ImportDefinition MethodPassedThrough(const char *name, Names... parameters)
+{
+    constexpr int count = Signature<decltype(Method)>::argumentCount;
+    static_assert(sizeof...(Names) + 1 == count, "a name for each parameter");
+    static_assert(count <= MaxImportParameters, "no more parameters than a row names");
+    using Interface = typename MethodOf<decltype(Method)>::Declarer;
+    static_assert(InterfaceName<Interface> != nullptr, "an interface that reports name");
+    return {
+        name, count, MethodThrough<Method>, InterfaceName<Interface>, {"object", parameters...}};
+}
+
 // ---- IUnknown
 
 uint32_t QueryInterface(const Arguments &a)
@@ -121,54 +167,7 @@ uint32_t GetPath(const Arguments &a)
                    [&](LPSTR text, int room) { return link->GetPath(text, room, nullptr, a[4]); });
 }
 
-uint32_t GetShowCmd(const Arguments &a)
-{
-    int command = 0;
-    HRESULT result = Link(a, "IShellLinkA::GetShowCmd")->GetShowCmd(a[1] ? &command : nullptr);
-    if (a[1] != 0 && SUCCEEDED(result))
-        WriteWord(a[1], static_cast<uint32_t>(command), "IShellLinkA::GetShowCmd's value");
-    return Result(result);
-}
-
-uint32_t SetShowCmd(const Arguments &a)
-{
-    return Result(Link(a, "IShellLinkA::SetShowCmd")->SetShowCmd(static_cast<int>(a[1])));
-}
-
-uint32_t GetHotkey(const Arguments &a)
-{
-    WORD key = 0;
-    HRESULT result = Link(a, "IShellLinkA::GetHotkey")->GetHotkey(a[1] ? &key : nullptr);
-    if (a[1] != 0 && SUCCEEDED(result))
-        WriteMemory(a[1], &key, sizeof key, "IShellLinkA::GetHotkey's value");
-    return Result(result);
-}
-
-uint32_t SetHotkey(const Arguments &a)
-{
-    return Result(Link(a, "IShellLinkA::SetHotkey")->SetHotkey(static_cast<WORD>(a[1])));
-}
-
-uint32_t Resolve(const Arguments &a)
-{
-    return Result(Link(a, "IShellLinkA::Resolve")->Resolve(HostWindow(a[1]), a[2]));
-}
-
 // ---- IPersist, IPersistFile
-
-uint32_t GetClassID(const Arguments &a)
-{
-    CLSID id;
-    HRESULT result = File(a, "IPersist::GetClassID")->GetClassID(a[1] ? &id : nullptr);
-    if (a[1] != 0 && SUCCEEDED(result))
-        WriteMemory(a[1], &id, sizeof id, "IPersist::GetClassID's identifier");
-    return Result(result);
-}
-
-uint32_t IsDirty(const Arguments &a)
-{
-    return Result(File(a, "IPersistFile::IsDirty")->IsDirty());
-}
 
 uint32_t Load(const Arguments &a)
 {
@@ -227,20 +226,20 @@ constexpr ImportDefinition ShellLinkMethods[] = {
                                                   GetText<&IShellLinkA::GetArguments>),
     Handled<decltype(&IShellLinkA::SetArguments)>("SetArguments",
                                                   SetText<&IShellLinkA::SetArguments>),
-    Handled<decltype(&IShellLinkA::GetHotkey)>("GetHotkey", GetHotkey),
-    Handled<decltype(&IShellLinkA::SetHotkey)>("SetHotkey", SetHotkey),
-    Handled<decltype(&IShellLinkA::GetShowCmd)>("GetShowCmd", GetShowCmd),
-    Handled<decltype(&IShellLinkA::SetShowCmd)>("SetShowCmd", SetShowCmd),
+    MethodPassedThrough<&IShellLinkA::GetHotkey>("GetHotkey", "value"),
+    MethodPassedThrough<&IShellLinkA::SetHotkey>("SetHotkey", "key"),
+    MethodPassedThrough<&IShellLinkA::GetShowCmd>("GetShowCmd", "value"),
+    MethodPassedThrough<&IShellLinkA::SetShowCmd>("SetShowCmd", "command"),
     Handled<decltype(&IShellLinkA::GetIconLocation)>("GetIconLocation", GetIconLocation),
     Handled<decltype(&IShellLinkA::SetIconLocation)>("SetIconLocation", SetIconLocation),
     Handled<decltype(&IShellLinkA::SetRelativePath)>("SetRelativePath", SetRelativePath),
-    Handled<decltype(&IShellLinkA::Resolve)>("Resolve", Resolve),
+    MethodPassedThrough<&IShellLinkA::Resolve>("Resolve", "window", "flags"),
     Handled<decltype(&IShellLinkA::SetPath)>("SetPath", SetText<&IShellLinkA::SetPath>),
 };
 
 constexpr ImportDefinition PersistFileMethods[] = {
-    Handled<decltype(&IPersistFile::GetClassID)>("GetClassID", GetClassID),
-    Handled<decltype(&IPersistFile::IsDirty)>("IsDirty", IsDirty),
+    MethodPassedThrough<&IPersistFile::GetClassID>("GetClassID", "identifier"),
+    MethodPassedThrough<&IPersistFile::IsDirty>("IsDirty"),
     Handled<decltype(&IPersistFile::Load)>("Load", Load),
     Handled<decltype(&IPersistFile::Save)>("Save", Save),
     Handled<decltype(&IPersistFile::SaveCompleted)>("SaveCompleted", SaveCompleted),

@@ -9,7 +9,7 @@
 // An operation that differs keeps a handler of its own, its argument count
 // still from its host prototype:
 //
-//     Handled<decltype(::GetCommandLineA)>("GetCommandLineA", Kernel32::GetCommandLineA)
+//     Handled<decltype(::GetModuleHandleA)>("GetModuleHandleA", Kernel32::GetModuleHandleA)
 #pragma once
 
 #include "platform/WinApiExtras.h"
@@ -40,13 +40,30 @@ struct Signature<Result (Object::*)(Parameters...)> {
     static constexpr int argumentCount = 1 + sizeof...(Parameters);
 };
 
+// An operation as reports name it: "CopyFileA", "IShellLinkA::SetShowCmd".
+class ImportLabel
+{
+  public:
+    explicit ImportLabel(const ImportDefinition &import)
+    {
+        if (import.interfaceName != nullptr)
+            snprintf(text, sizeof text, "%s::%s", import.interfaceName, import.name);
+        else
+            snprintf(text, sizeof text, "%s", import.name);
+    }
+    const char *get() const { return text; }
+
+  private:
+    char text[96];
+};
+
 // An argument as reports name it: "CopyFileA's source".
 class ArgumentLabel
 {
   public:
     ArgumentLabel(const ImportDefinition &import, int index)
     {
-        snprintf(text, sizeof text, "%s's %s", import.name, import.parameters[index]);
+        snprintf(text, sizeof text, "%s's %s", ImportLabel(import).get(), import.parameters[index]);
     }
     const char *get() const { return text; }
 
@@ -56,7 +73,7 @@ class ArgumentLabel
 
 // The host's value of argument `index` for a parameter of type T, made before
 // the call; Finish copies what the operation wrote back to the program after
-// it, `succeeded` when the operation answered nonzero (TRUE).
+// it, `succeeded` when the operation answered success (TRUE, S_OK).
 template <typename T, typename = void> class Carried;
 
 // Integers, BOOL, flags: a signed type takes the word sign-extended (INT_PTR,
@@ -164,32 +181,42 @@ template <> class Carried<LPSECURITY_ATTRIBUTES>
     Carried(const Arguments &a, int index)
     {
         if (a[index] != 0)
-            FailRun("%s with %s is not implemented by the runner", a.import().name,
+            FailRun("%s with %s is not implemented by the runner", ImportLabel(a.import()).get(),
                     a.import().parameters[index]);
     }
     LPSECURITY_ATTRIBUTES get() const { return nullptr; }
     void Finish(bool) {}
 };
 
-// A rectangle that the operation fills: four 32-bit sides in the program's
-// memory, written when the operation succeeded.
-template <> class Carried<LPRECT>
+// A value that the operation fills, in the same layout on both sides (a
+// rectangle's four 32-bit sides, an int, a WORD, a GUID): written into the
+// program's memory when the operation succeeded.
+template <typename T> struct FilledValue : std::false_type {
+};
+template <> struct FilledValue<RECT> : std::true_type {
+};
+template <> struct FilledValue<int> : std::true_type {
+};
+template <> struct FilledValue<WORD> : std::true_type {
+};
+template <> struct FilledValue<GUID> : std::true_type {
+};
+
+template <typename T> class Carried<T *, std::enable_if_t<FilledValue<T>::value>>
 {
   public:
     Carried(const Arguments &a, int index) : address(a[index]), label(a.import(), index) {}
-    LPRECT get() { return address == 0 ? nullptr : &rect; }
+    T *get() { return address == 0 ? nullptr : &value; }
     void Finish(bool succeeded)
     {
-        if (!succeeded)
-            return;
-        int32_t sides[4] = {rect.left, rect.top, rect.right, rect.bottom};
-        WriteMemory(address, sides, sizeof sides, label.get());
+        if (succeeded && address != 0)
+            WriteMemory(address, &value, sizeof value, label.get());
     }
 
   private:
     Address address;
     ArgumentLabel label;
-    RECT rect = {0, 0, 0, 0};
+    T value = {};
 };
 
 // The carried arguments from `Index` on, made in the program's order (the
@@ -262,6 +289,11 @@ constexpr auto ParameterIndexes(Result (*)(Parameters...))
 {
     return std::index_sequence_for<Parameters...>{};
 }
+template <typename Result, typename Object, typename... Parameters>
+constexpr auto ParameterIndexes(Result (Object::*)(Parameters...))
+{
+    return std::index_sequence_for<Parameters...>{};
+}
 
 // The handler of an operation passed straight through to the host's.
 template <auto Operation> uint32_t PassThrough(const Arguments &a)
@@ -277,7 +309,7 @@ constexpr ImportDefinition PassedThrough(const char *name, Names... parameters)
     constexpr int count = Signature<std::remove_pointer_t<decltype(Operation)>>::argumentCount;
     static_assert(sizeof...(Names) == count, "a name for each parameter");
     static_assert(count <= MaxImportParameters, "no more parameters than a row names");
-    return {name, count, PassThrough<Operation>, {parameters...}};
+    return {name, count, PassThrough<Operation>, nullptr, {parameters...}};
 }
 
 // The row of an operation with a handler of its own; `Function` is the host
@@ -285,7 +317,7 @@ constexpr ImportDefinition PassedThrough(const char *name, Names... parameters)
 template <typename Function>
 constexpr ImportDefinition Handled(const char *name, ImportHandler handler)
 {
-    return {name, Signature<Function>::argumentCount, handler, {}};
+    return {name, Signature<Function>::argumentCount, handler, nullptr, {}};
 }
 
 } // namespace Runner

@@ -42,6 +42,9 @@ struct ImportDefinition {
     const char *name;
     int argumentCount;
     ImportHandler handler;
+    // A method's interface, as reports name it (IPersist::GetClassID); null
+    // for a DLL's operation.
+    const char *interfaceName;
     const char *parameters[MaxImportParameters];
 };
 
