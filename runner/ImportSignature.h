@@ -114,7 +114,8 @@ template <> class Carried<LPCSTR>
 // A text that the operation writes into the program's buffer, whose room is
 // the next argument: the host writes into the runner's buffer, at most the
 // runner's room, and the program gets the terminated text that the host
-// wrote, nothing when it wrote none, as the program's pages allow.
+// wrote, nothing when it wrote none, as the program's pages allow (a null
+// buffer with room stops the run, named, where Windows would fault).
 template <> class Carried<LPSTR>
 {
   public:
@@ -123,11 +124,9 @@ template <> class Carried<LPSTR>
     {
         memset(text, 0xFF, sizeof text); // no terminator until the host writes one
     }
-    LPSTR get() { return address == 0 ? nullptr : text; }
+    LPSTR get() { return text; }
     void Finish(bool)
     {
-        if (address == 0)
-            return;
         uint32_t hostRoom = room < sizeof text ? room : static_cast<uint32_t>(sizeof text);
         const void *end = memchr(text, '\0', hostRoom);
         if (end != nullptr)

@@ -167,9 +167,10 @@ const BadArgument BadArguments[] = {
     {"CopyFileA",
      {SomePath, Unmapped, 0},
      "CopyFileA's target: [0-9]+ bytes at 0x00001000 are not the program's memory"},
+    // A null buffer with room: the runner writes where the program said, as Windows would.
     {"GetWindowsDirectoryA",
-     {Unmapped, 260},
-     "GetWindowsDirectoryA's buffer: [0-9]+ bytes at 0x00001000 are not the program's memory"},
+     {0, 260},
+     "GetWindowsDirectoryA's buffer: [0-9]+ bytes at 0x00000000 are not the program's memory"},
     {"CreateDirectoryA",
      {SomePath, 0x00400000},
      "CreateDirectoryA with security attributes is not implemented by the runner"},
