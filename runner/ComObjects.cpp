@@ -1,5 +1,6 @@
 #include "runner/ComObjects.h"
 
+#include "runner/ImportSignature.h"
 #include "runner/Imports.h"
 #include "runner/ProgramText.h"
 #include "runner/WindowBridge.h"
@@ -50,6 +51,52 @@ IPersistFile *File(const Arguments &a, const char *method)
 uint32_t Result(HRESULT result)
 {
     return static_cast<uint32_t>(result);
+}
+
+// The interfaces as reports name a method with the one that declares it
+// (IPersist::GetClassID, also in IPersistFile's table).
+template <typename Interface> constexpr const char *InterfaceName = nullptr;
+template <> constexpr const char *InterfaceName<IUnknown> = "IUnknown";
+template <> constexpr const char *InterfaceName<IPersist> = "IPersist";
+template <> constexpr const char *InterfaceName<IPersistFile> = "IPersistFile";
+template <> constexpr const char *InterfaceName<IShellLinkA> = "IShellLinkA";
+
+template <typename Method> struct MethodOf;
+template <typename Interface, typename... Parameters>
+struct MethodOf<HRESULT (Interface::*)(Parameters...)> {
+    using Declarer = Interface;
+};
+
+// A method passed straight through to the host's object: the program's
+// object first, then the arguments as the host's operations take them.
+template <typename Interface, typename... Parameters, size_t... Indexes>
+uint32_t CallMethodThrough(HRESULT (Interface::*method)(Parameters...), const Arguments &a,
+                           std::index_sequence<Indexes...>)
+{
+    Interface *self = static_cast<Interface *>(ObjectOf(a, ImportLabel(a.import()).get()).native);
+    CarriedArguments<1, void, Parameters...> carried(a);
+    HRESULT result = (self->*method)(carried.template At<1 + static_cast<int>(Indexes)>()...);
+    carried.Finish(SUCCEEDED(result));
+    return Result(result);
+}
+
+template <auto Method> uint32_t MethodThrough(const Arguments &a)
+{
+    return CallMethodThrough(Method, a, ParameterIndexes(Method));
+}
+
+// The row of a method passed straight through, with a name for each of its
+// parameters after the object.
+template <auto Method, typename... Names>
+constexpr ImportDefinition MethodPassedThrough(const char *name, Names... parameters)
+{
+    constexpr int count = Signature<decltype(Method)>::argumentCount;
+    static_assert(sizeof...(Names) + 1 == count, "a name for each parameter");
+    static_assert(count <= MaxImportParameters, "no more parameters than a row names");
+    using Interface = typename MethodOf<decltype(Method)>::Declarer;
+    static_assert(InterfaceName<Interface> != nullptr, "an interface that reports name");
+    return {
+        name, count, MethodThrough<Method>, InterfaceName<Interface>, {"object", parameters...}};
 }
 
 // ---- IUnknown
@@ -120,54 +167,7 @@ uint32_t GetPath(const Arguments &a)
                    [&](LPSTR text, int room) { return link->GetPath(text, room, nullptr, a[4]); });
 }
 
-uint32_t GetShowCmd(const Arguments &a)
-{
-    int command = 0;
-    HRESULT result = Link(a, "IShellLinkA::GetShowCmd")->GetShowCmd(a[1] ? &command : nullptr);
-    if (a[1] != 0 && SUCCEEDED(result))
-        WriteWord(a[1], static_cast<uint32_t>(command), "IShellLinkA::GetShowCmd's value");
-    return Result(result);
-}
-
-uint32_t SetShowCmd(const Arguments &a)
-{
-    return Result(Link(a, "IShellLinkA::SetShowCmd")->SetShowCmd(static_cast<int>(a[1])));
-}
-
-uint32_t GetHotkey(const Arguments &a)
-{
-    WORD key = 0;
-    HRESULT result = Link(a, "IShellLinkA::GetHotkey")->GetHotkey(a[1] ? &key : nullptr);
-    if (a[1] != 0 && SUCCEEDED(result))
-        WriteMemory(a[1], &key, sizeof key, "IShellLinkA::GetHotkey's value");
-    return Result(result);
-}
-
-uint32_t SetHotkey(const Arguments &a)
-{
-    return Result(Link(a, "IShellLinkA::SetHotkey")->SetHotkey(static_cast<WORD>(a[1])));
-}
-
-uint32_t Resolve(const Arguments &a)
-{
-    return Result(Link(a, "IShellLinkA::Resolve")->Resolve(HostWindow(a[1]), a[2]));
-}
-
 // ---- IPersist, IPersistFile
-
-uint32_t GetClassID(const Arguments &a)
-{
-    CLSID id;
-    HRESULT result = File(a, "IPersist::GetClassID")->GetClassID(a[1] ? &id : nullptr);
-    if (a[1] != 0 && SUCCEEDED(result))
-        WriteMemory(a[1], &id, sizeof id, "IPersist::GetClassID's identifier");
-    return Result(result);
-}
-
-uint32_t IsDirty(const Arguments &a)
-{
-    return Result(File(a, "IPersistFile::IsDirty")->IsDirty());
-}
 
 uint32_t Load(const Arguments &a)
 {
@@ -202,38 +202,48 @@ UNSUPPORTED(IShellLinkA, SetRelativePath)
 UNSUPPORTED(IPersistFile, GetCurFile)
 #undef UNSUPPORTED
 
-// The method tables in the interfaces' documented order.
-const ImportDefinition UnknownMethods[] = {
-    {"QueryInterface", 3, QueryInterface}, {"AddRef", 1, AddRef}, {"Release", 1, Release}};
-
-const ImportDefinition ShellLinkMethods[] = {
-    {"GetPath", 5, GetPath},
-    {"GetIDList", 2, GetIDList},
-    {"SetIDList", 2, SetIDList},
-    {"GetDescription", 3, GetText<&IShellLinkA::GetDescription>},
-    {"SetDescription", 2, SetText<&IShellLinkA::SetDescription>},
-    {"GetWorkingDirectory", 3, GetText<&IShellLinkA::GetWorkingDirectory>},
-    {"SetWorkingDirectory", 2, SetText<&IShellLinkA::SetWorkingDirectory>},
-    {"GetArguments", 3, GetText<&IShellLinkA::GetArguments>},
-    {"SetArguments", 2, SetText<&IShellLinkA::SetArguments>},
-    {"GetHotkey", 2, GetHotkey},
-    {"SetHotkey", 2, SetHotkey},
-    {"GetShowCmd", 2, GetShowCmd},
-    {"SetShowCmd", 2, SetShowCmd},
-    {"GetIconLocation", 4, GetIconLocation},
-    {"SetIconLocation", 3, SetIconLocation},
-    {"SetRelativePath", 3, SetRelativePath},
-    {"Resolve", 3, Resolve},
-    {"SetPath", 2, SetText<&IShellLinkA::SetPath>},
+// The method tables in the interfaces' documented order, each method's
+// argument count from its prototype (the object first).
+constexpr ImportDefinition UnknownMethods[] = {
+    Handled<decltype(&IUnknown::QueryInterface)>("QueryInterface", QueryInterface),
+    Handled<decltype(&IUnknown::AddRef)>("AddRef", AddRef),
+    Handled<decltype(&IUnknown::Release)>("Release", Release),
 };
 
-const ImportDefinition PersistFileMethods[] = {
-    {"GetClassID", 2, GetClassID},
-    {"IsDirty", 1, IsDirty},
-    {"Load", 3, Load},
-    {"Save", 3, Save},
-    {"SaveCompleted", 2, SaveCompleted},
-    {"GetCurFile", 2, GetCurFile},
+constexpr ImportDefinition ShellLinkMethods[] = {
+    Handled<decltype(&IShellLinkA::GetPath)>("GetPath", GetPath),
+    Handled<decltype(&IShellLinkA::GetIDList)>("GetIDList", GetIDList),
+    Handled<decltype(&IShellLinkA::SetIDList)>("SetIDList", SetIDList),
+    Handled<decltype(&IShellLinkA::GetDescription)>("GetDescription",
+                                                    GetText<&IShellLinkA::GetDescription>),
+    Handled<decltype(&IShellLinkA::SetDescription)>("SetDescription",
+                                                    SetText<&IShellLinkA::SetDescription>),
+    Handled<decltype(&IShellLinkA::GetWorkingDirectory)>(
+        "GetWorkingDirectory", GetText<&IShellLinkA::GetWorkingDirectory>),
+    Handled<decltype(&IShellLinkA::SetWorkingDirectory)>(
+        "SetWorkingDirectory", SetText<&IShellLinkA::SetWorkingDirectory>),
+    Handled<decltype(&IShellLinkA::GetArguments)>("GetArguments",
+                                                  GetText<&IShellLinkA::GetArguments>),
+    Handled<decltype(&IShellLinkA::SetArguments)>("SetArguments",
+                                                  SetText<&IShellLinkA::SetArguments>),
+    MethodPassedThrough<&IShellLinkA::GetHotkey>("GetHotkey", "value"),
+    MethodPassedThrough<&IShellLinkA::SetHotkey>("SetHotkey", "key"),
+    MethodPassedThrough<&IShellLinkA::GetShowCmd>("GetShowCmd", "value"),
+    MethodPassedThrough<&IShellLinkA::SetShowCmd>("SetShowCmd", "command"),
+    Handled<decltype(&IShellLinkA::GetIconLocation)>("GetIconLocation", GetIconLocation),
+    Handled<decltype(&IShellLinkA::SetIconLocation)>("SetIconLocation", SetIconLocation),
+    Handled<decltype(&IShellLinkA::SetRelativePath)>("SetRelativePath", SetRelativePath),
+    MethodPassedThrough<&IShellLinkA::Resolve>("Resolve", "window", "flags"),
+    Handled<decltype(&IShellLinkA::SetPath)>("SetPath", SetText<&IShellLinkA::SetPath>),
+};
+
+constexpr ImportDefinition PersistFileMethods[] = {
+    MethodPassedThrough<&IPersistFile::GetClassID>("GetClassID", "identifier"),
+    MethodPassedThrough<&IPersistFile::IsDirty>("IsDirty"),
+    Handled<decltype(&IPersistFile::Load)>("Load", Load),
+    Handled<decltype(&IPersistFile::Save)>("Save", Save),
+    Handled<decltype(&IPersistFile::SaveCompleted)>("SaveCompleted", SaveCompleted),
+    Handled<decltype(&IPersistFile::GetCurFile)>("GetCurFile", GetCurFile),
 };
 
 Address MakeMethodTable(const char *interfaceName, const ImportDefinition *methods, int count)

@@ -1,5 +1,6 @@
 // msvcrt.dll, by __cdecl: the C library as the program uses it. Files are
 // opened through the host's paths; memory and texts are the program's.
+#include "runner/ImportSignature.h"
 #include "runner/Imports.h"
 #include "runner/ProgramFormat.h"
 #include "runner/ProgramText.h"
@@ -24,7 +25,11 @@ OpenFile Files[MaxFiles];
 // Texts and copies larger than this are no installer's.
 const uint32_t LargestCopy = 1u << 24;
 
-uint32_t FormatBounded(const Arguments &a)
+// The operations, by their names in msvcrt.
+namespace Msvcrt
+{
+
+uint32_t _vsnprintf(const Arguments &a)
 {
     ProgramText format(a[2], "_vsnprintf's format");
     static char text[1 << 16];
@@ -40,13 +45,13 @@ uint32_t FormatBounded(const Arguments &a)
     return length <= count ? static_cast<uint32_t>(length) : 0xFFFFFFFFu;
 }
 
-uint32_t Exit(const Arguments &a)
+uint32_t exit(const Arguments &a)
 {
     // The process ends here, as on Windows; the host's streams are flushed.
-    exit(static_cast<int>(a[0]));
+    ::exit(static_cast<int>(a[0]));
 }
 
-uint32_t OpenFileImport(const Arguments &a)
+uint32_t fopen(const Arguments &a)
 {
     ProgramText path(a[0], "fopen's path"), mode(a[1], "fopen's mode");
     if (strcmp(mode.get(), "rb") != 0)
@@ -65,7 +70,7 @@ uint32_t OpenFileImport(const Arguments &a)
     FailRun("the program holds more than %d open files", MaxFiles);
 }
 
-uint32_t CloseFileImport(const Arguments &a)
+uint32_t fclose(const Arguments &a)
 {
     for (OpenFile &file : Files) {
         if (file.host != nullptr && file.token == a[0]) {
@@ -77,7 +82,7 @@ uint32_t CloseFileImport(const Arguments &a)
     FailRun("fclose of 0x%08x, which is no FILE that fopen gave", a[0]);
 }
 
-uint32_t MoveMemory(const Arguments &a)
+uint32_t memmove(const Arguments &a)
 {
     uint32_t count = a[2];
     if (count > LargestCopy)
@@ -93,7 +98,7 @@ uint32_t MoveMemory(const Arguments &a)
     return a[0];
 }
 
-uint32_t StringLength(const Arguments &a)
+uint32_t strlen(const Arguments &a)
 {
     uint32_t length = TextLength(a[0], LargestCopy, "strlen's text");
     if (length == LargestCopy)
@@ -101,9 +106,17 @@ uint32_t StringLength(const Arguments &a)
     return length;
 }
 
-const ImportDefinition Imports[] = {
-    {"_vsnprintf", 4, FormatBounded}, {"exit", 1, Exit},          {"fclose", 1, CloseFileImport},
-    {"fopen", 2, OpenFileImport},     {"memmove", 3, MoveMemory}, {"strlen", 1, StringLength},
+} // namespace Msvcrt
+
+// The argument counts are the host C library's: msvcrt's _vsnprintf takes
+// vsnprintf's arguments.
+constexpr ImportDefinition Imports[] = {
+    Handled<decltype(::vsnprintf)>("_vsnprintf", Msvcrt::_vsnprintf),
+    Handled<decltype(::exit)>("exit", Msvcrt::exit),
+    Handled<decltype(::fclose)>("fclose", Msvcrt::fclose),
+    Handled<decltype(::fopen)>("fopen", Msvcrt::fopen),
+    Handled<decltype(::memmove)>("memmove", Msvcrt::memmove),
+    Handled<decltype(::strlen)>("strlen", Msvcrt::strlen),
 };
 
 } // namespace

@@ -45,7 +45,7 @@ void CallOperation(Address address)
         FailRun("%s!%s was called with the stack pointer 0x%08x and the return address "
                 "0x%08x, which is not in the program's code: the stack is broken",
                 operation.owner, operation.definition->name, stack, returnAddress);
-    uint32_t result = operation.definition->handler(Arguments(stack));
+    uint32_t result = operation.definition->handler(Arguments(stack, *operation.definition));
     // An import may be long (a copy, a dialog): the run's bounds hold across it.
     CheckLimits();
     SetRegister(UC_X86_REG_EAX, result);

@@ -10,29 +10,42 @@
 namespace Runner
 {
 
-// The arguments of one call, read from the emulated stack as the program
-// pushed them: argument 0 is the first (leftmost) one.
+struct ImportDefinition;
+
+// The arguments of one call of `import`, read from the emulated stack as the
+// program pushed them: argument 0 is the first (leftmost) one.
 class Arguments
 {
   public:
-    explicit Arguments(Address stack) : stack(stack) {}
+    Arguments(Address stack, const ImportDefinition &import) : stack(stack), definition(&import) {}
     uint32_t operator[](int index) const
     {
         return ReadWord(stack + 4 + 4u * static_cast<uint32_t>(index), "an argument");
     }
+    const ImportDefinition &import() const { return *definition; }
 
   private:
     Address stack;
+    const ImportDefinition *definition;
 };
 
 typedef uint32_t (*ImportHandler)(const Arguments &arguments);
 
 enum Convention { StandardCall, CCall }; // __stdcall (the system DLLs), __cdecl (msvcrt)
 
+const int MaxImportParameters = 8;
+
+// One operation: its stack-argument count and its handler, both made from
+// the host operation's prototype (ImportSignature.h), and for an operation
+// passed straight through, its parameters' names for reports.
 struct ImportDefinition {
     const char *name;
     int argumentCount;
     ImportHandler handler;
+    // A method's interface, as reports name it (IPersist::GetClassID); null
+    // for a DLL's operation.
+    const char *interfaceName;
+    const char *parameters[MaxImportParameters];
 };
 
 struct ImportLibrary {

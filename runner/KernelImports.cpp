@@ -1,5 +1,6 @@
 // KERNEL32.dll: files and their attributes, folders, the module, the last
 // error and the code page, each by the host platform's own operation.
+#include "runner/ImportSignature.h"
 #include "runner/Imports.h"
 #include "runner/ProgramText.h"
 
@@ -26,25 +27,15 @@ uint32_t Room(uint32_t programRoom)
     return programRoom < ProgramTextRoom ? programRoom : static_cast<uint32_t>(ProgramTextRoom);
 }
 
-uint32_t CopyFile(const Arguments &a)
+// The operations that differ from the host's, by their Windows names.
+namespace Kernel32
 {
-    ProgramText from(a[0], "CopyFileA's source"), to(a[1], "CopyFileA's target");
-    return static_cast<uint32_t>(CopyFileA(from.get(), to.get(), static_cast<BOOL>(a[2])));
-}
 
-uint32_t CreateDirectory(const Arguments &a)
-{
-    ProgramText path(a[0], "CreateDirectoryA's path");
-    if (a[1] != 0)
-        FailRun("CreateDirectoryA with security attributes is not implemented by the runner");
-    return static_cast<uint32_t>(CreateDirectoryA(path.get(), nullptr));
-}
-
-uint32_t GetCommandLine(const Arguments &)
+uint32_t GetCommandLineA(const Arguments &)
 {
     if (CommandLine == 0) {
         char name[MAX_PATH];
-        DWORD length = GetModuleFileNameA(nullptr, name, sizeof name);
+        DWORD length = ::GetModuleFileNameA(nullptr, name, sizeof name);
         if (length == 0 || length >= sizeof name)
             name[0] = '\0';
         char line[ProgramTextRoom];
@@ -60,62 +51,30 @@ uint32_t GetCommandLine(const Arguments &)
     return CommandLine;
 }
 
-uint32_t GetFileAttributes(const Arguments &a)
-{
-    ProgramText path(a[0], "GetFileAttributesA's path");
-    return GetFileAttributesA(path.get());
-}
-
-uint32_t SetFileAttributes(const Arguments &a)
-{
-    ProgramText path(a[0], "SetFileAttributesA's path");
-    return static_cast<uint32_t>(SetFileAttributesA(path.get(), a[1]));
-}
-
-uint32_t GetLastErrorImport(const Arguments &)
-{
-    return GetLastError();
-}
-
-uint32_t SetLastErrorImport(const Arguments &a)
-{
-    SetLastError(a[0]);
-    return 0;
-}
-
-uint32_t GetModuleFileName(const Arguments &a)
+uint32_t GetModuleFileNameA(const Arguments &a)
 {
     if (a[0] != 0 && a[0] != ImageBase) {
         SetLastError(ERROR_MOD_NOT_FOUND); // the program's own module is the only one
         return 0;
     }
     uint32_t room = Room(a[2]);
-    DWORD length = GetModuleFileNameA(nullptr, TextOut, room);
+    DWORD length = ::GetModuleFileNameA(nullptr, TextOut, room);
     // The name and its terminator, or the name cut to the room with one.
     if (room > 0 && length > 0)
         CopyToProgram(a[1], TextOut, length + 1, room, "GetModuleFileNameA's buffer");
     return length;
 }
 
-uint32_t GetModuleHandle(const Arguments &a)
+uint32_t GetModuleHandleA(const Arguments &a)
 {
     if (a[0] == 0)
         return ImageBase;
     ProgramText name(a[0], "GetModuleHandleA's module name");
     // The host finds no named module: null, with its last error.
-    return GetModuleHandleA(name.get()) == nullptr ? 0 : ImageBase;
+    return ::GetModuleHandleA(name.get()) == nullptr ? 0 : ImageBase;
 }
 
-uint32_t GetWindowsDirectory(const Arguments &a)
-{
-    uint32_t room = Room(a[1]);
-    UINT length = GetWindowsDirectoryA(TextOut, room);
-    if (length > 0 && length < room)
-        CopyToProgram(a[0], TextOut, length + 1, room, "GetWindowsDirectoryA's buffer");
-    return length;
-}
-
-uint32_t MultiByteToWide(const Arguments &a)
+uint32_t MultiByteToWideChar(const Arguments &a)
 {
     int count = static_cast<int>(a[3]);
     char bytes[ProgramTextRoom];
@@ -135,32 +94,28 @@ uint32_t MultiByteToWide(const Arguments &a)
     int room = static_cast<int>(a[5]);
     int hostRoom = room > ProgramTextRoom ? ProgramTextRoom : room;
     int units =
-        MultiByteToWideChar(a[0], a[1], text, count, hostRoom > 0 ? WideOut : nullptr, hostRoom);
+        ::MultiByteToWideChar(a[0], a[1], text, count, hostRoom > 0 ? WideOut : nullptr, hostRoom);
     if (hostRoom > 0 && units > 0)
         CopyToProgram(a[4], WideOut, 2u * static_cast<uint32_t>(units),
                       2u * static_cast<uint32_t>(hostRoom), "MultiByteToWideChar's buffer");
     return static_cast<uint32_t>(units);
 }
 
-uint32_t TextLengthImport(const Arguments &a)
-{
-    ProgramText text(a[0], "lstrlenA's text");
-    return static_cast<uint32_t>(lstrlenA(text.get()));
-}
+} // namespace Kernel32
 
-const ImportDefinition Imports[] = {
-    {"CopyFileA", 3, CopyFile},
-    {"CreateDirectoryA", 2, CreateDirectory},
-    {"GetCommandLineA", 0, GetCommandLine},
-    {"GetFileAttributesA", 1, GetFileAttributes},
-    {"GetLastError", 0, GetLastErrorImport},
-    {"GetModuleFileNameA", 3, GetModuleFileName},
-    {"GetModuleHandleA", 1, GetModuleHandle},
-    {"GetWindowsDirectoryA", 2, GetWindowsDirectory},
-    {"MultiByteToWideChar", 6, MultiByteToWide},
-    {"SetFileAttributesA", 2, SetFileAttributes},
-    {"SetLastError", 1, SetLastErrorImport},
-    {"lstrlenA", 1, TextLengthImport},
+constexpr ImportDefinition Imports[] = {
+    PassedThrough<::CopyFileA>("CopyFileA", "source", "target", "failIfExists"),
+    PassedThrough<::CreateDirectoryA>("CreateDirectoryA", "path", "security attributes"),
+    Handled<LPSTR()>("GetCommandLineA", Kernel32::GetCommandLineA),
+    PassedThrough<::GetFileAttributesA>("GetFileAttributesA", "path"),
+    PassedThrough<::GetLastError>("GetLastError"),
+    Handled<decltype(::GetModuleFileNameA)>("GetModuleFileNameA", Kernel32::GetModuleFileNameA),
+    Handled<decltype(::GetModuleHandleA)>("GetModuleHandleA", Kernel32::GetModuleHandleA),
+    PassedThrough<::GetWindowsDirectoryA>("GetWindowsDirectoryA", "buffer", "size"),
+    Handled<decltype(::MultiByteToWideChar)>("MultiByteToWideChar", Kernel32::MultiByteToWideChar),
+    PassedThrough<::SetFileAttributesA>("SetFileAttributesA", "path", "attributes"),
+    PassedThrough<::SetLastError>("SetLastError", "code"),
+    PassedThrough<::lstrlenA>("lstrlenA", "text"),
 };
 
 } // namespace

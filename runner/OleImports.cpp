@@ -1,5 +1,6 @@
 // ole32.dll: the component services, by the host's own.
 #include "runner/ComObjects.h"
+#include "runner/ImportSignature.h"
 #include "runner/Imports.h"
 
 namespace Runner
@@ -8,14 +9,18 @@ namespace Runner
 namespace
 {
 
-uint32_t CoInitializeImport(const Arguments &a)
+// The operations, by their Windows names: neither is the host's as it is.
+namespace Ole32
+{
+
+uint32_t CoInitialize(const Arguments &a)
 {
     if (a[0] != 0)
         return static_cast<uint32_t>(E_INVALIDARG); // reserved: must be null
-    return static_cast<uint32_t>(CoInitialize(nullptr));
+    return static_cast<uint32_t>(::CoInitialize(nullptr));
 }
 
-uint32_t CoCreateInstanceImport(const Arguments &a)
+uint32_t CoCreateInstance(const Arguments &a)
 {
     GUID classId = ReadGuid(a[0], "CoCreateInstance's class"),
          iid = ReadGuid(a[3], "CoCreateInstance's interface");
@@ -24,14 +29,16 @@ uint32_t CoCreateInstanceImport(const Arguments &a)
     // An outer object of the program cannot aggregate a host object: the
     // host answers as it does to any outer object.
     void *object = nullptr;
-    HRESULT result = CoCreateInstance(classId, a[1] == 0 ? nullptr : reinterpret_cast<LPUNKNOWN>(1),
-                                      a[2], iid, &object);
+    HRESULT result = ::CoCreateInstance(
+        classId, a[1] == 0 ? nullptr : reinterpret_cast<LPUNKNOWN>(1), a[2], iid, &object);
     return static_cast<uint32_t>(HandInterface(result, object, iid, a[4]));
 }
 
-const ImportDefinition Imports[] = {
-    {"CoCreateInstance", 5, CoCreateInstanceImport},
-    {"CoInitialize", 1, CoInitializeImport},
+} // namespace Ole32
+
+constexpr ImportDefinition Imports[] = {
+    Handled<decltype(::CoCreateInstance)>("CoCreateInstance", Ole32::CoCreateInstance),
+    Handled<decltype(::CoInitialize)>("CoInitialize", Ole32::CoInitialize),
 };
 
 } // namespace

@@ -139,7 +139,7 @@ TEST_P(Vsnprintf, WritesAsMsvcrtDoes)
         Runner::FindImport("MSVCRT.DLL", "_vsnprintf", &dll, &convention);
     ASSERT_NE(vsnprintf, nullptr);
     EXPECT_EQ(convention, Runner::CCall);
-    int32_t result = static_cast<int32_t>(vsnprintf->handler(Runner::Arguments(stack)));
+    int32_t result = static_cast<int32_t>(vsnprintf->handler(Runner::Arguments(stack, *vsnprintf)));
 
     std::string written(room, '\0');
     Runner::ReadMemory(buffer, &written[0], room, "the test's buffer");

@@ -1,8 +1,9 @@
-// KERNEL32's file attributes as the runner gives them to the program: the
-// path read from emulated memory, the host platform's operation, its result
-// as the program's; a path that is not the program's memory stops the run,
-// naming the argument. Each case runs in a child process with an emulator of
-// its own and reports on standard error.
+// KERNEL32's operations as the runner gives them to the program: the path
+// read from emulated memory, the host platform's operation, its result as the
+// program's, a text written back into the program's buffer within its room;
+// an argument that is not the program's memory, or that the runner does not
+// carry, stops the run, naming the argument. Each case runs in a child
+// process with an emulator of its own and reports on standard error.
 #include "runner/Emulator.h"
 #include "runner/Imports.h"
 
@@ -68,7 +69,7 @@ uint32_t CallKernel32(const char *name, std::vector<uint32_t> arguments)
     }
     arguments.insert(arguments.begin(), 0); // the return address
     Address stack = Place(arguments.data(), static_cast<uint32_t>(4 * arguments.size()));
-    return import->handler(Runner::Arguments(stack));
+    return import->handler(Runner::Arguments(stack, *import));
 }
 
 // The Windows path through drive Z: (the host's root) of a host path.
@@ -109,45 +110,100 @@ TEST(FileAttributeImports, ReachTheHostsOperations)
         "before 0x21, set 1, after 0x20; missing 0xffffffff \\(2\\), set 0");
 }
 
-struct BadPath {
+// A program buffer of a page, which the program may write.
+const Address ProgramBuffer = 0x00500000;
+
+TEST(TextOutImports, TheProgramGetsTheTerminatedTextThatTheHostWroteWithinItsRoom)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            StartInScratch();
+            if (!Runner::MapMemory(ProgramBuffer, 0x1000))
+                exit(94);
+            char folder[MAX_PATH];
+            UINT length = GetWindowsDirectoryA(folder, sizeof folder);
+            const std::string untouched(64, '#');
+            auto read = [&]() {
+                std::string bytes(untouched.size(), '\0');
+                Runner::ReadMemory(ProgramBuffer, &bytes[0], static_cast<uint32_t>(bytes.size()),
+                                   "the test's buffer");
+                return bytes;
+            };
+            const std::string written = std::string(folder) + '\0' + untouched.substr(length + 1);
+            // No room for the terminator: the host writes nothing, and neither does the runner.
+            Runner::WriteMemory(ProgramBuffer, untouched.data(), 64, "the test's buffer");
+            uint32_t cut = CallKernel32("GetWindowsDirectoryA", {ProgramBuffer, length});
+            bool cutUntouched = read() == untouched;
+            uint32_t fits = CallKernel32("GetWindowsDirectoryA", {ProgramBuffer, length + 1});
+            bool fitsWritten = read() == written;
+            // A room beyond the runner's own: the text and its terminator, no more.
+            Runner::WriteMemory(ProgramBuffer, untouched.data(), 64, "the test's buffer");
+            uint32_t large = CallKernel32("GetWindowsDirectoryA", {ProgramBuffer, 0x7FFFFFFF});
+            bool largeWritten = read() == written;
+            fprintf(stderr, "cut %d %d, fits %d %d, large %d %d\n", cut == length + 1, cutUntouched,
+                    fits == length, fitsWritten, large == length, largeWritten);
+            exit(0);
+        },
+        testing::ExitedWithCode(0), "cut 1 1, fits 1 1, large 1 1");
+}
+
+// Stands for a path in the runner's memory in a case's arguments.
+const uint32_t SomePath = 0xFFFFFFFF;
+
+struct BadArgument {
     const char *import;
     std::vector<uint32_t> arguments;
     const char *report; // a regular expression
 };
 
-const BadPath BadPaths[] = {
+const BadArgument BadArguments[] = {
     {"GetFileAttributesA",
      {Unmapped},
      "GetFileAttributesA's path: [0-9]+ bytes at 0x00001000 are not the program's memory"},
     {"SetFileAttributesA",
      {Unmapped, 0x80},
      "SetFileAttributesA's path: [0-9]+ bytes at 0x00001000 are not the program's memory"},
+    {"CopyFileA",
+     {SomePath, Unmapped, 0},
+     "CopyFileA's target: [0-9]+ bytes at 0x00001000 are not the program's memory"},
+    // A null buffer with room: the runner writes where the program said, as Windows would.
+    {"GetWindowsDirectoryA",
+     {0, 260},
+     "GetWindowsDirectoryA's buffer: [0-9]+ bytes at 0x00000000 are not the program's memory"},
+    {"CreateDirectoryA",
+     {SomePath, 0x00400000},
+     "CreateDirectoryA with security attributes is not implemented by the runner"},
 };
 
-void PrintTo(const BadPath &bad, std::ostream *out)
+void PrintTo(const BadArgument &bad, std::ostream *out)
 {
     *out << bad.import;
 }
 
-class FileAttributePath : public testing::TestWithParam<BadPath>
+class KernelArgument : public testing::TestWithParam<BadArgument>
 {
 };
 
-TEST_P(FileAttributePath, NotInTheProgramsMemoryStopsTheRunNamed)
+TEST_P(KernelArgument, ThatTheRunnerCannotTakeStopsTheRunNamed)
 {
-    const BadPath &bad = GetParam();
+    const BadArgument &bad = GetParam();
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            StartInScratch();
-            CallKernel32(bad.import, bad.arguments);
+            std::string scratch = StartInScratch();
+            std::vector<uint32_t> arguments = bad.arguments;
+            for (uint32_t &argument : arguments)
+                if (argument == SomePath)
+                    argument = PlaceText(OnDriveZ(scratch + "/Zarquel"));
+            CallKernel32(bad.import, arguments);
             exit(0);
         },
         testing::ExitedWithCode(Runner::RunFailedStatus), bad.report);
 }
 
-INSTANTIATE_TEST_SUITE_P(Imports, FileAttributePath, testing::ValuesIn(BadPaths),
-                         [](const testing::TestParamInfo<BadPath> &info) {
+INSTANTIATE_TEST_SUITE_P(Imports, KernelArgument, testing::ValuesIn(BadArguments),
+                         [](const testing::TestParamInfo<BadArgument> &info) {
                              return std::string(info.param.import);
                          });
 
