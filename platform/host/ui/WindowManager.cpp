@@ -5,6 +5,7 @@
 // and every message is delivered at once: there is no message queue.
 #include "platform/host/ui/WindowManager.h"
 
+#include "platform/host/NotImplemented.h"
 #include "platform/host/ui/DialogSource.h"
 #include "platform/host/ui/MessageBoxRules.h"
 #include "platform/host/ui/Terminal.h"
@@ -217,6 +218,7 @@ int MakeDialog(LPCSTR name, DLGPROC proc, bool modal)
     WORD atoms[TemplateMaxControls];
     for (int i = 0; i < dialogTemplate.controlCount; i++) {
         if (!IsSupportedClass(dialogTemplate.controls[i].windowClass, &atoms[i])) {
+            ReportNotImplemented("a dialog control of a class other than BUTTON, EDIT and STATIC");
             SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
             return -1;
         }
