@@ -1,17 +1,20 @@
 // The host program's entry: remembers how it was started, so that its module
-// file name is the path the user ran, and calls WinMain as Windows' start-up
-// code does, with the command-line text after the program name.
+// file name is the path the user ran, hands the window manager the dialog
+// templates of the program's own resource file, and calls WinMain as Windows'
+// start-up code does, with the command-line text after the program name.
 #include "platform/WinApiExtras.h"
 
 #include "platform/host/HostModule.h"
+#include "platform/host/ProgramResources.h"
 
 #include <string.h>
 
 int main(int argc, char **argv)
 {
     RememberProgramPath(argc > 0 ? argv[0] : nullptr);
+    UseProgramDialogTemplates();
 
-    // The installer ignores its command line; it is passed on all the same.
+    // The arguments joined by blanks, as far as the room allows.
     static char commandLine[32768];
     size_t used = 0;
     for (int i = 1; i < argc; i++) {

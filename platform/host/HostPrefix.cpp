@@ -26,9 +26,13 @@ bool Compose(char *out, size_t room, const char *first, const char *second)
     return true;
 }
 
+// Under the name the running program was started by, as a command-line tool
+// names itself: "Install.EXE: cannot ..." from the host installer,
+// "Win32Run: cannot ..." from the runner, whose prefix it is.
 void Warn(const char *what, const char *path)
 {
-    fprintf(stderr, "Install.EXE: cannot %s %s: %s\n", what, path, strerror(errno));
+    fprintf(stderr, "%s: cannot %s %s: %s\n", program_invocation_short_name, what, path,
+            strerror(errno));
 }
 
 bool MakeFolder(const char *path)

@@ -6,6 +6,7 @@
 #include "platform/host/HostFileWrite.h"
 #include "platform/host/HostPaths.h"
 #include "platform/host/LinkFile.h"
+#include "platform/host/NotImplemented.h"
 #include "platform/declarations/Codepage.h"
 
 #include <errno.h>
@@ -46,11 +47,18 @@ HRESULT GetText(const char *field, char *out, int size)
     return S_OK;
 }
 
+// The answer of a method that this link object lacks, said where it happens.
+HRESULT NotImplemented(const char *method)
+{
+    ReportNotImplemented(method);
+    return E_NOTIMPL;
+}
+
 // What the link records of its target: attributes, times, size and the
 // volume's serial number, all zero for a target that is not there.
 void DescribeTarget(const char *target, LinkProperties &link)
 {
-    static ResolvedPath resolved;
+    ResolvedPath resolved;
     // The volume is known by its drive even when the target is not there yet.
     const char root[4] = {target[0], ':', '\\', '\0'};
     if (target[0] && target[1] == ':' && ResolveAnsiPath(root, resolved) == ERROR_SUCCESS) {
@@ -140,17 +148,48 @@ class ShellLink final : public IShellLinkA, public IPersistFile
         Dirty = true;
         return S_OK;
     }
-    // Properties that the installer never sets.
-    HRESULT STDMETHODCALLTYPE GetIDList(PIDLIST_ABSOLUTE *) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE SetIDList(PCIDLIST_ABSOLUTE) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetArguments(LPSTR, int) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE SetArguments(LPCSTR) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetHotkey(WORD *) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE SetHotkey(WORD) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE GetIconLocation(LPSTR, int, int *) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE SetIconLocation(LPCSTR, int) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE SetRelativePath(LPCSTR, DWORD) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE Resolve(HWND, DWORD) override { return E_NOTIMPL; }
+    // The rest of IShellLinkA: an item ID list, arguments, a hotkey, an icon,
+    // a relative path and resolving the link.
+    HRESULT STDMETHODCALLTYPE GetIDList(PIDLIST_ABSOLUTE *) override
+    {
+        return NotImplemented("IShellLinkA::GetIDList");
+    }
+    HRESULT STDMETHODCALLTYPE SetIDList(PCIDLIST_ABSOLUTE) override
+    {
+        return NotImplemented("IShellLinkA::SetIDList");
+    }
+    HRESULT STDMETHODCALLTYPE GetArguments(LPSTR, int) override
+    {
+        return NotImplemented("IShellLinkA::GetArguments");
+    }
+    HRESULT STDMETHODCALLTYPE SetArguments(LPCSTR) override
+    {
+        return NotImplemented("IShellLinkA::SetArguments");
+    }
+    HRESULT STDMETHODCALLTYPE GetHotkey(WORD *) override
+    {
+        return NotImplemented("IShellLinkA::GetHotkey");
+    }
+    HRESULT STDMETHODCALLTYPE SetHotkey(WORD) override
+    {
+        return NotImplemented("IShellLinkA::SetHotkey");
+    }
+    HRESULT STDMETHODCALLTYPE GetIconLocation(LPSTR, int, int *) override
+    {
+        return NotImplemented("IShellLinkA::GetIconLocation");
+    }
+    HRESULT STDMETHODCALLTYPE SetIconLocation(LPCSTR, int) override
+    {
+        return NotImplemented("IShellLinkA::SetIconLocation");
+    }
+    HRESULT STDMETHODCALLTYPE SetRelativePath(LPCSTR, DWORD) override
+    {
+        return NotImplemented("IShellLinkA::SetRelativePath");
+    }
+    HRESULT STDMETHODCALLTYPE Resolve(HWND, DWORD) override
+    {
+        return NotImplemented("IShellLinkA::Resolve");
+    }
 
     // IPersistFile
     HRESULT STDMETHODCALLTYPE GetClassID(CLSID *classId) override
@@ -161,10 +200,16 @@ class ShellLink final : public IShellLinkA, public IPersistFile
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE IsDirty() override { return Dirty ? S_OK : S_FALSE; }
-    HRESULT STDMETHODCALLTYPE Load(LPCOLESTR, DWORD) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Load(LPCOLESTR, DWORD) override
+    {
+        return NotImplemented("IPersistFile::Load");
+    }
     HRESULT STDMETHODCALLTYPE Save(LPCOLESTR fileName, BOOL remember) override;
     HRESULT STDMETHODCALLTYPE SaveCompleted(LPCOLESTR) override { return S_OK; }
-    HRESULT STDMETHODCALLTYPE GetCurFile(LPOLESTR *) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetCurFile(LPOLESTR *) override
+    {
+        return NotImplemented("IPersistFile::GetCurFile");
+    }
 
   private:
     template <size_t Room> HRESULT Set(char (&field)[Room], const char *text)
@@ -188,10 +233,12 @@ HRESULT ShellLink::Save(LPCOLESTR fileName, BOOL remember)
 {
     if (!fileName)
         return E_INVALIDARG;
+    // Every buffer here is the call's own (some 40 KiB of stack with
+    // DescribeTarget's), never shared by calls on two threads.
     char windowsPath[HostPathRoom];
     if (!Utf16ToUtf8(fileName, windowsPath, sizeof windowsPath, TextFit::WholeOrEmpty))
         return HRESULT_FROM_WIN32(ERROR_FILENAME_EXCED_RANGE);
-    static ResolvedPath file;
+    ResolvedPath file;
     DWORD error = ResolveWindowsPath(windowsPath, file);
     if (error == ERROR_SUCCESS && (file.trailingSeparator || file.isRoot))
         error = ERROR_INVALID_NAME;
@@ -204,7 +251,7 @@ HRESULT ShellLink::Save(LPCOLESTR fileName, BOOL remember)
 
     LinkProperties link = {Path, WorkingFolder, Description, 0, 0, 0, 0, 0, 0, ShowCommand};
     DescribeTarget(Path, link);
-    static uint8_t bytes[16384];
+    uint8_t bytes[16384];
     size_t size = ComposeLinkFile(link, bytes, sizeof bytes);
     if (size == 0)
         return E_FAIL;

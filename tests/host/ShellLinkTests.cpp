@@ -156,6 +156,27 @@ TEST_F(ShellLink, PropertiesReadBackAsSet)
     link->Release();
 }
 
+TEST_F(ShellLink, AMethodItLacksSaysSoOnceOnStandardError)
+{
+    Initialize();
+    IShellLinkA *link = nullptr;
+    ASSERT_EQ(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                               reinterpret_cast<void **>(&link)),
+              S_OK);
+    WORD hotkey = 0;
+    testing::internal::CaptureStderr();
+    HRESULT first = link->SetHotkey(0x0641);
+    HRESULT again = link->SetHotkey(0x0641);
+    HRESULT read = link->GetHotkey(&hotkey);
+    std::string said = testing::internal::GetCapturedStderr();
+    link->Release();
+    EXPECT_EQ(first, E_NOTIMPL);
+    EXPECT_EQ(again, E_NOTIMPL);
+    EXPECT_EQ(read, E_NOTIMPL);
+    EXPECT_EQ(said, "fixme: IShellLinkA::SetHotkey is not implemented\n"
+                    "fixme: IShellLinkA::GetHotkey is not implemented\n");
+}
+
 struct LinkCase {
     const char *target;      // ANSI
     const char *working;     // ANSI

@@ -377,7 +377,7 @@ TEST(ProgramOnTerminal, ATerminalWithoutTheFullScreenAnswersByLines)
 {
     ProgramOnTerminal terminal(100, 40, "", "dumb");
     ASSERT_TRUE(terminal.Started());
-    ASSERT_TRUE(terminal.WaitFor("cannot show the installer's windows")) << terminal.History();
+    ASSERT_TRUE(terminal.WaitFor("cannot show the program's windows")) << terminal.History();
     ASSERT_TRUE(terminal.WaitFor("[>OK<]")) << terminal.History();
     terminal.Keys("Enter");
     ASSERT_TRUE(terminal.WaitFor(FinalBox)) << terminal.History();

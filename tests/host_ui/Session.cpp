@@ -2,6 +2,7 @@
 
 #include "StandIns.h"
 #include "installer/InstallerState.h"
+#include "platform/host/ProgramResources.h"
 #include "platform/host/ui/Terminal.h"
 #include "platform/host/ui/Trace.h"
 #include "platform/host/ui/WindowManager.h"
@@ -9,6 +10,23 @@
 #include <fstream>
 #include <unistd.h>
 #include <utility>
+
+namespace
+{
+
+// The test program carries the installer's compiled resource file as the host
+// program does (CMakeLists.txt), and hands its dialog templates to the window
+// manager before any test, as the host's start does.
+class ProgramDialogTemplates : public testing::Environment
+{
+  public:
+    void SetUp() override { UseProgramDialogTemplates(); }
+};
+
+[[maybe_unused]] const testing::Environment *const Templates =
+    testing::AddGlobalTestEnvironment(new ProgramDialogTemplates);
+
+} // namespace
 
 void HostUiSession::SetUp()
 {

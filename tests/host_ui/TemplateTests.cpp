@@ -1,7 +1,7 @@
-// The dialog template reader against the compiled resource file that the
-// host build embeds, and against malformed bytes.
+// The dialog template reader against the installer's compiled resource file,
+// as a host program carries it, and against malformed bytes.
+#include "platform/host/ProgramResources.h"
 #include "platform/host/ui/DialogTemplate.h"
-#include "platform/host/ui/EmbeddedResource.h"
 #include "ui/resources/ResourceIds.h"
 
 #include <gtest/gtest.h>
@@ -22,12 +22,12 @@ std::vector<BYTE> ResourceFile()
     return std::vector<BYTE>{std::istreambuf_iterator<char>(file), {}};
 }
 
-// The embedded resource, looked up by name: the template's bytes.
+// The program's resource file, looked up by name: the template's bytes.
 std::vector<BYTE> TemplateBytes(const char *name)
 {
     const BYTE *data = nullptr;
     size_t size = 0;
-    EXPECT_TRUE(FindDialogResource(InstallerResource, InstallerResourceSize, name, &data, &size,
+    EXPECT_TRUE(FindDialogResource(ProgramResourceFile, ProgramResourceFileSize, name, &data, &size,
                                    nullptr, 0))
         << name;
     return data == nullptr ? std::vector<BYTE>() : std::vector<BYTE>(data, data + size);
@@ -45,7 +45,7 @@ TEST(DialogTemplateReader, EmbedsTheCompiledResourceFileUnchanged)
 {
     std::vector<BYTE> file = ResourceFile();
     ASSERT_FALSE(file.empty()) << INSTALLER_RES_PATH;
-    EXPECT_EQ(std::vector<BYTE>(InstallerResource, InstallerResource + InstallerResourceSize),
+    EXPECT_EQ(std::vector<BYTE>(ProgramResourceFile, ProgramResourceFile + ProgramResourceFileSize),
               file);
 }
 
@@ -66,19 +66,19 @@ TEST(DialogTemplateReader, FindsDialogsByNameWithoutRegardToCase)
         const BYTE *data = nullptr;
         size_t size = 0;
         char stored[32] = "untouched";
-        bool found = FindDialogResource(InstallerResource, InstallerResourceSize, each.name, &data,
-                                        &size, stored, sizeof stored);
+        bool found = FindDialogResource(ProgramResourceFile, ProgramResourceFileSize, each.name,
+                                        &data, &size, stored, sizeof stored);
         EXPECT_EQ(found, each.stored != nullptr) << each.name;
         if (found && each.stored != nullptr) {
             EXPECT_STREQ(stored, each.stored) << each.name;
-            EXPECT_GE(data, InstallerResource);
-            EXPECT_LE(data + size, InstallerResource + InstallerResourceSize);
+            EXPECT_GE(data, ProgramResourceFile);
+            EXPECT_LE(data + size, ProgramResourceFile + ProgramResourceFileSize);
         }
     }
     // An integer resource name is an ordinal; the templates have names only.
     const BYTE *data = nullptr;
     size_t size = 0;
-    EXPECT_FALSE(FindDialogResource(InstallerResource, InstallerResourceSize,
+    EXPECT_FALSE(FindDialogResource(ProgramResourceFile, ProgramResourceFileSize,
                                     reinterpret_cast<LPCSTR>(static_cast<uintptr_t>(1)), &data,
                                     &size, nullptr, 0));
 }
@@ -236,7 +236,8 @@ TEST(DialogTemplateReader, SurvivesCorruptedBytes)
 
 TEST(DialogTemplateReader, RefusesMalformedResourceFiles)
 {
-    const std::vector<BYTE> good(InstallerResource, InstallerResource + InstallerResourceSize);
+    const std::vector<BYTE> good(ProgramResourceFile,
+                                 ProgramResourceFile + ProgramResourceFileSize);
     auto finds = [](const std::vector<BYTE> &bytes, const char *name) {
         const BYTE *data = nullptr;
         size_t size = 0;

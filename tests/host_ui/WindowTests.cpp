@@ -2,6 +2,8 @@
 // a recording dialog procedure: texts, messages, handles, rectangles.
 #include "Session.h"
 
+#include "platform/host/ProgramResources.h"
+#include "platform/host/ui/DialogSource.h"
 #include "platform/host/ui/WindowManager.h"
 #include "ui/resources/ResourceIds.h"
 
@@ -82,6 +84,26 @@ TEST_F(WindowTest, AMissingTemplateMakesNoDialog)
     EXPECT_EQ(GetLastError(), DWORD(ERROR_RESOURCE_NAME_NOT_FOUND));
     EXPECT_TRUE(Messages.empty());
     EXPECT_TRUE(TraceEvents().empty());
+}
+
+TEST_F(WindowTest, TheTemplatesAreThoseOfTheProgramsFinderAlone)
+{
+    // Without a finder the window manager knows no template at all.
+    HostUi::SetDialogTemplateFinder(nullptr);
+    SetLastError(0);
+    INT_PTR modal = DialogBoxParamA(nullptr, "SetupBox", nullptr, RecordingProc, 0);
+    DWORD modalError = GetLastError();
+    SetLastError(0);
+    HWND modeless = CreateDialogParamA(nullptr, "ShowBox", nullptr, RecordingProc, 0);
+    DWORD modelessError = GetLastError();
+    UseProgramDialogTemplates();
+    EXPECT_EQ(modal, -1);
+    EXPECT_EQ(modalError, DWORD(ERROR_RESOURCE_NAME_NOT_FOUND));
+    EXPECT_EQ(modeless, nullptr);
+    EXPECT_EQ(modelessError, DWORD(ERROR_RESOURCE_NAME_NOT_FOUND));
+    EXPECT_TRUE(Messages.empty());
+    // The program's own resource file, handed over again, has them.
+    DestroyWindow(Open("ShowBox"));
 }
 
 TEST_F(WindowTest, InitialisesWithTheParameterAndTheFirstTabStop)

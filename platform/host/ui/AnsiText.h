@@ -1,4 +1,4 @@
-// ANSI texts on the terminal: the installer's texts are Windows-1252 bytes,
+// ANSI texts on the terminal: a program's texts are Windows-1252 bytes,
 // the terminal, the answer lines and the trace speak UTF-8. The conversions
 // themselves are the codec's (platform/declarations/Codepage.h).
 #pragma once

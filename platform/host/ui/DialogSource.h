@@ -1,8 +1,8 @@
-// Where the window manager finds its dialog templates. By default that is the
-// compiled resource file built into the program (EmbeddedResource.h); a
-// program that carries its templates elsewhere names its own finder: the
-// runner of Windows programs finds them in the resource section of the
-// program it runs, as Windows does.
+// Where the window manager finds its dialog templates: the program names its
+// finder, since the templates are the program's, not the platform's. A
+// program built for the host platform finds them in the compiled resource file
+// it carries (platform/host/ProgramResources.h); the runner of Windows programs
+// finds them in the resource section of the program it runs, as Windows does.
 #pragma once
 
 #include "platform/WinApiExtras.h"
@@ -20,7 +20,7 @@ const WORD DialogResourceType = 5;
 typedef bool (*DialogTemplateFinder)(LPCSTR name, const BYTE **data, size_t *dataSize,
                                      char *storedName, size_t storedNameRoom);
 
-// Null restores the built-in resource file.
+// Null: no finder; every dialog then fails as for a missing template.
 void SetDialogTemplateFinder(DialogTemplateFinder finder);
 
 } // namespace HostUi

@@ -1,6 +1,7 @@
 #include "platform/host/ui/DialogTemplate.h"
 
 #include "platform/declarations/Codepage.h"
+#include "platform/host/NotImplemented.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -205,8 +206,10 @@ bool ParseDialogTemplate(const BYTE *data, size_t size, DialogTemplate *dialog)
     memset(dialog, 0, sizeof *dialog);
     ByteReader reader{data, size, 0, false};
     // An extended template begins with version 1 and the signature 0xFFFF.
-    if (size >= 4 && data[0] == 1 && data[1] == 0 && data[2] == 0xFF && data[3] == 0xFF)
+    if (size >= 4 && data[0] == 1 && data[1] == 0 && data[2] == 0xFF && data[3] == 0xFF) {
+        ReportNotImplemented("the extended dialog template (DLGTEMPLATEEX)");
         return false;
+    }
     dialog->style = reader.Dword();
     dialog->exStyle = reader.Dword();
     dialog->controlCount = reader.Word();

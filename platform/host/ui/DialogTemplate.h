@@ -50,7 +50,7 @@ struct DialogTemplate {
 };
 
 // Finds the dialog resource `name` in the resource file `res`: a name compared
-// without regard to case ("SetupBox" finds SETUPBOX), "#N" or an ordinal given
+// without regard to case ("MainBox" finds MAINBOX), "#N" or an ordinal given
 // as an integer resource (MAKEINTRESOURCE). The first match counts. The stored
 // name (ANSI, "#N" for an ordinal) goes to `storedName` when it is not null.
 bool FindDialogResource(const BYTE *res, size_t resSize, LPCSTR name, const BYTE **data,

@@ -56,7 +56,7 @@ bool UseScreen()
     const char *type = getenv("TERM");
     char note[200];
     snprintf(note, sizeof note,
-             "(This terminal (TERM=%.40s) cannot show the installer's windows: they are printed "
+             "(This terminal (TERM=%.40s) cannot show the program's windows: they are printed "
              "as text and answered by lines. An empty line presses the default button.)",
              type == nullptr ? "" : type);
     PrintLine("", note);

@@ -1,12 +1,12 @@
 // The window and dialog operations of the host: dialogs made from the
-// templates of the installer's compiled resource file, their controls, texts,
+// templates that the program's finder gives (DialogSource.h), their controls, texts,
 // rectangles and messages, and the modal loops of dialogs and message boxes,
 // which wait on the terminal front end. Everything runs on the one thread,
 // and every message is delivered at once: there is no message queue.
 #include "platform/host/ui/WindowManager.h"
 
+#include "platform/host/NotImplemented.h"
 #include "platform/host/ui/DialogSource.h"
-#include "platform/host/ui/EmbeddedResource.h"
 #include "platform/host/ui/MessageBoxRules.h"
 #include "platform/host/ui/Terminal.h"
 #include "platform/host/ui/Trace.h"
@@ -38,14 +38,7 @@ int Clamp(int value, int least, int greatest)
     return value < least ? least : value > greatest ? greatest : value;
 }
 
-bool FindEmbeddedDialog(LPCSTR name, const BYTE **data, size_t *dataSize, char *storedName,
-                        size_t storedNameRoom)
-{
-    return FindDialogResource(InstallerResource, InstallerResourceSize, name, data, dataSize,
-                              storedName, storedNameRoom);
-}
-
-DialogTemplateFinder FindDialogTemplate = FindEmbeddedDialog;
+DialogTemplateFinder FindDialogTemplate = nullptr;
 int Focus = -1;
 int DialogsMade = 0;
 bool DesktopReady = false;
@@ -213,7 +206,8 @@ int MakeDialog(LPCSTR name, DLGPROC proc, bool modal)
     const BYTE *data = nullptr;
     size_t size = 0;
     char storedName[WindowNameRoom];
-    if (!FindDialogTemplate(name, &data, &size, storedName, sizeof storedName)) {
+    if (FindDialogTemplate == nullptr ||
+        !FindDialogTemplate(name, &data, &size, storedName, sizeof storedName)) {
         SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
         return -1;
     }
@@ -224,6 +218,7 @@ int MakeDialog(LPCSTR name, DLGPROC proc, bool modal)
     WORD atoms[TemplateMaxControls];
     for (int i = 0; i < dialogTemplate.controlCount; i++) {
         if (!IsSupportedClass(dialogTemplate.controls[i].windowClass, &atoms[i])) {
+            ReportNotImplemented("a dialog control of a class other than BUTTON, EDIT and STATIC");
             SetLastError(ERROR_CANNOT_FIND_WND_CLASS);
             return -1;
         }
@@ -396,7 +391,7 @@ int ControlIndex(HWND dialog, int id)
 
 void SetDialogTemplateFinder(DialogTemplateFinder finder)
 {
-    FindDialogTemplate = finder == nullptr ? FindEmbeddedDialog : finder;
+    FindDialogTemplate = finder;
 }
 
 HWND HandleOf(int index)
