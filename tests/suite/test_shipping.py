@@ -306,16 +306,14 @@ class Programs:
     """The programs of a test with some of them replaced."""
 
     def __init__(self, programs, **replaced):
-        self.values = {name: getattr(programs, name) for name in
-                       ("work", "build", "template", "host", "runner", "i686",
-                        "windows_directory_installer")}
-        self.values.update(replaced)
+        self.programs = programs
+        self.replaced = replaced
 
     def __getattr__(self, name):
-        return self.values[name]
+        return self.replaced[name] if name in self.replaced else getattr(self.programs, name)
 
     def need(self, *names):
-        missing = [n for n in names if not self.values.get(n)]
+        missing = [n for n in names if not getattr(self, n)]
         assert not missing, "needed: " + ", ".join(missing)
 
 
