@@ -94,10 +94,10 @@ def compare(wine, host_stage, report):
     """The checks that two runs of a scenario agree; `report(condition, what)`
     counts each."""
     one, other = wine.side.name, host_stage.side.name
-    report(len(wine.transcripts) == len(host_stage.transcripts),
-           f"runs: {len(wine.transcripts)} on {one}, {len(host_stage.transcripts)} on {other}")
-    for number, (w, h) in enumerate(zip(wine.transcripts, host_stage.transcripts), 1):
-        ws, hs = seen(wine, w), seen(host_stage, h)
+    report(len(wine.played) == len(host_stage.played),
+           f"runs: {len(wine.played)} on {one}, {len(host_stage.played)} on {other}")
+    for number, (w, h) in enumerate(zip(wine.played, host_stage.played), 1):
+        ws, hs = seen(wine, w.events), seen(host_stage, h.events)
         report(ws == hs, f"run{number}: the same windows and boxes in the same order"
                + ("" if ws == hs else f"\n    {one}: {ws}\n    {other}: {hs}"))
 

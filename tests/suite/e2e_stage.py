@@ -17,8 +17,8 @@ from suite.transcript import Run
 
 
 class ScenarioStage(checks.Checks):
-    """A scenario `case` on `side`; with `replay`, the events of the Wine
-    runs of the same scenario, whose actions each run does again."""
+    """A scenario `case` on `side`; with `replay`, the Wine runs of the same
+    scenario, whose actions each run does again."""
 
     def __init__(self, side, case, replay=None):
         super().__init__(side.name)
@@ -26,7 +26,7 @@ class ScenarioStage(checks.Checks):
         self.case = case
         self.folder = side.folder
         self.replay = replay
-        self.transcripts = []
+        self.played = []
         # Message box texts in which this side departs from Windows, with
         # the text Windows shows (docs/differential.md).
         self.departures = {}
@@ -50,11 +50,11 @@ class ScenarioStage(checks.Checks):
         if self.replay is None:
             run = self.side.run(actions, on_pause=on_pause)
         elif self.side.runs < len(self.replay):
-            run = self.side.run(Run("", self.replay[self.side.runs]).actions())
+            run = self.side.run(self.replay[self.side.runs].actions())
         else:
             name = f"run{self.side.runs + 1}"
             run = Run(name, [{"event": "error", "what": f"no Wine {name} to replay"}])
-        self.transcripts.append(run.events)
+        self.played.append(run)
         checks.check_transcript(self, run.events, run.name, self.side.programs_text())
         return run
 

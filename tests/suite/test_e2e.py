@@ -38,7 +38,7 @@ def play_on_every_side(name, function, programs):
     for side, side_class in sides.SIDES.items():
         if side != "wine" and side_class.given(programs):
             others.append(ScenarioStage(sides.make(side, os.path.join(folder, side), programs),
-                                        name, replay=wine.transcripts))
+                                        name, replay=wine.played))
     for other in others:
         failures += [f"{other.side.name}: {f}" for f in play(other, function)]
     # Each run beside the Wine run, and the other sides beside each other.
