@@ -1,5 +1,5 @@
-"""How a case is declared: a function of a stage, registered for its suite
-and the sides it runs on.
+"""How a case is declared: a function of a stage (a side of sides.py with a
+suite's checks), registered for its suite and the sides it runs on.
 
     @case("e2e")                        a scenario: Wine, the host and the runner, compared
     @case("faults")                     a fault case on every side, each its own test
@@ -12,9 +12,9 @@ import importlib
 import time
 from collections import namedtuple
 
-from suite import machines
+from suite import machines, sides
 
-SIDES = ("host", "runner", "wine")
+SIDES = tuple(sides.SIDES)
 Case = namedtuple("Case", "function sides")
 REGISTRY = {"e2e": {}, "faults": {}}
 # The module whose functions are each suite's cases.

@@ -11,7 +11,8 @@ def pytest_addoption(parser):
     group.addoption("--work", help="work folder under build/ (each test leaves its files there)")
     group.addoption("--build", help="the x86_64 Windows build folder (Install.exe, Robot.exe)")
     group.addoption("--template",
-                    help="the template Wine prefix (the e2e suite's is WORK/template)")
+                    help="the template Wine prefix (default WORK/template, where "
+                         "`run prepare` makes it)")
     group.addoption("--host", help="the host build's Install.EXE")
     group.addoption("--runner", help="Win32Run of the host build")
     group.addoption("--i686", help="the product: the i686 Install.exe")

@@ -9,8 +9,9 @@ from suite.product import HOST_WINDOWS_FOLDER, INSTALLER_NAME, PROGRESS_CAPTION
 
 def normalised(text, stage):
     """A text of a run with the Windows folder written as the host writes it."""
-    if isinstance(text, str) and stage.windows_folder != HOST_WINDOWS_FOLDER:
-        return text.replace(stage.windows_folder + "\\", HOST_WINDOWS_FOLDER + "\\")
+    windows_folder = stage.side.windows_folder
+    if isinstance(text, str) and windows_folder != HOST_WINDOWS_FOLDER:
+        return text.replace(windows_folder + "\\", HOST_WINDOWS_FOLDER + "\\")
     return text
 
 
@@ -57,14 +58,14 @@ def tree(folder):
 def installed(stage):
     """What the runs left on C: (the prefix's own folders left out) and on D:."""
     result = {}
-    drive_c = stage.drive_c()
-    ignored = stage.preinstalled()
+    drive_c = stage.side.drive_folder("c")
+    ignored = stage.side.preinstalled()
     for name in sorted(os.listdir(drive_c)) if os.path.isdir(drive_c) else []:
         if name not in ignored:
             for path, data in tree(os.path.join(drive_c, name)).items():
                 result[windows_name("C:", name, path)] = data
             result[windows_name("C:", name)] = None
-    for path, data in tree(stage.media).items():
+    for path, data in tree(stage.side.media).items():
         result[windows_name("D:", path)] = data
     return result
 
@@ -74,7 +75,7 @@ def windows_name(drive, *parts):
 
 
 def links(stage):
-    programs = stage.programs_folder()
+    programs = stage.side.programs_folder()
     if not os.path.isdir(programs):
         return None
     return {name: checks.link_fields(os.path.join(programs, name))
@@ -92,11 +93,11 @@ def read_or_none(path):
 def compare(wine, host_stage, report):
     """The checks that two runs of a scenario agree; `report(condition, what)`
     counts each."""
-    one, other = wine.platform, host_stage.platform
-    report(len(wine.transcripts) == len(host_stage.transcripts),
-           f"runs: {len(wine.transcripts)} on {one}, {len(host_stage.transcripts)} on {other}")
-    for number, (w, h) in enumerate(zip(wine.transcripts, host_stage.transcripts), 1):
-        ws, hs = seen(wine, w), seen(host_stage, h)
+    one, other = wine.side.name, host_stage.side.name
+    report(len(wine.played) == len(host_stage.played),
+           f"runs: {len(wine.played)} on {one}, {len(host_stage.played)} on {other}")
+    for number, (w, h) in enumerate(zip(wine.played, host_stage.played), 1):
+        ws, hs = seen(wine, w.events), seen(host_stage, h.events)
         report(ws == hs, f"run{number}: the same windows and boxes in the same order"
                + ("" if ws == hs else f"\n    {one}: {ws}\n    {other}: {hs}"))
 
@@ -111,8 +112,8 @@ def compare(wine, host_stage, report):
     differing = []
     for path in sorted(set(w_files) & set(h_files)):
         if path.rsplit("\\", 1)[-1].lower() == program and isinstance(w_files[path], bytes):
-            if (w_files[path] != read_or_none(os.path.join(wine.kit, INSTALLER_NAME)) or
-                    h_files[path] != read_or_none(os.path.join(host_stage.kit,
+            if (w_files[path] != read_or_none(os.path.join(wine.side.kit, INSTALLER_NAME)) or
+                    h_files[path] != read_or_none(os.path.join(host_stage.side.kit,
                                                                INSTALLER_NAME))):
                 differing.append(path)
         elif w_files[path] != h_files[path]:

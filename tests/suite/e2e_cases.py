@@ -1,6 +1,7 @@
 """The end-to-end scenarios: what the user does, what must be seen, what must be on disk.
 
-Each scenario is a function of a stage (e2e_stage.py) declared with
+Each scenario is a function of a stage (e2e_stage.py: the scenario checks on
+one side of sides.py, the scene set through `s.side`) declared with
 @case("e2e"). It runs under Wine (the x86_64 Install.exe from the kit
 D:\\DISK1\\, driven by the robot), then on the host build and on the product
 through Win32Run, each answered with what the robot did, each run held to
@@ -21,53 +22,53 @@ GROESSE_FOLDER = "C:\\Zarquel Gr\u00f6\u00dfe\\"
 
 @case("e2e")
 def main_program_missing(s):
-    s.make_kit(omit=[0])
-    s.make_programs_folder()
-    events = s.run()
-    s.expect_boxes(events, [not_in_setup_folder(KIT_FOLDER)])
-    s.equal(s.windows(events), [], "windows shown")
+    s.side.make_kit(omit=[0])
+    s.side.make_programs_folder()
+    run = s.run()
+    s.expect_boxes(run, [not_in_setup_folder(KIT_FOLDER)])
+    s.equal(run.windows, [], "windows shown")
     s.expect_absent("C:\\Zarquel\\")
     s.expect_no_links()
 
 
 @case("e2e")
 def cancel(s):
-    s.make_kit()
-    s.make_programs_folder()
-    events = s.run("press Cancel")
-    s.expect_boxes(events, [])
-    s.equal(s.windows(events), [SETUP_CAPTION], "windows shown")
+    s.side.make_kit()
+    s.side.make_programs_folder()
+    run = s.run("press Cancel")
+    s.expect_boxes(run, [])
+    s.equal(run.windows, [SETUP_CAPTION], "windows shown")
     s.expect_absent("C:\\Zarquel\\")
     s.expect_no_links()
 
 
 @case("e2e")
 def clean_install(s):
-    s.make_kit()
-    s.make_programs_folder()
-    events = s.run("press OK")
-    s.expect_boxes(events, [FINISHED])
-    s.equal(s.windows(events), [SETUP_CAPTION, PROGRESS_CAPTION], "windows shown")
+    s.side.make_kit()
+    s.side.make_programs_folder()
+    run = s.run("press OK")
+    s.expect_boxes(run, [FINISHED])
+    s.equal(run.windows, [SETUP_CAPTION, PROGRESS_CAPTION], "windows shown")
     s.expect_installed("C:\\Zarquel\\", range(35))
     s.expect_links("C:\\Zarquel\\")
 
 
 @case("e2e")
 def default_twice(s):
-    s.make_kit()
-    s.make_programs_folder()
+    s.side.make_kit()
+    s.side.make_programs_folder()
     s.run("press OK")
     s.expect_installed("C:\\Zarquel\\", range(35))
     # Spoil every installed file, so that the second run must replace each one.
-    target = s.destination("C:\\Zarquel\\")
+    target = s.side.host_path("C:\\Zarquel\\")
     for name in MANIFEST:
         with open(os.path.join(target, name), "wb") as f:
             f.write(b"left over from the first installation\r\n")
     for link, _, _ in LINKS:
-        os.remove(os.path.join(s.programs_folder(), link))
+        os.remove(os.path.join(s.side.programs_folder(), link))
     # First declined, which keeps the dialog open, then accepted.
-    events = s.run("press OK", "answer Cancel", "press OK", "answer OK")
-    s.expect_boxes(events, [folder_exists("Cancel"), folder_exists("OK"), FINISHED])
+    run = s.run("press OK", "answer Cancel", "press OK", "answer OK")
+    s.expect_boxes(run, [folder_exists("Cancel"), folder_exists("OK"), FINISHED])
     s.expect_installed("C:\\Zarquel\\", range(35))
     s.expect_links("C:\\Zarquel\\")
 
@@ -77,19 +78,19 @@ def read_only_kit_twice(s):
     """A kit on read-only media installed twice into the same folder: each copy
     loses the read-only attribute that it took from the kit, so the second run
     replaces every file, and the kit keeps its own."""
-    s.make_kit(read_only=True)
-    s.make_programs_folder()
-    events = s.run("press OK")
-    s.expect_boxes(events, [FINISHED])
+    s.side.make_kit(read_only=True)
+    s.side.make_programs_folder()
+    run = s.run("press OK")
+    s.expect_boxes(run, [FINISHED])
     s.expect_installed("C:\\Zarquel\\", range(35))
     s.expect_writable("C:\\Zarquel\\", range(35))
     # Spoil every copy, so that the second run must replace each one.
-    target = s.destination("C:\\Zarquel\\")
+    target = s.side.host_path("C:\\Zarquel\\")
     for name in MANIFEST:
         with open(os.path.join(target, name), "wb") as f:
             f.write(b"left over from the first installation\r\n")
-    events = s.run("press OK", "answer OK")
-    s.expect_boxes(events, [folder_exists("OK"), FINISHED])
+    run = s.run("press OK", "answer OK")
+    s.expect_boxes(run, [folder_exists("OK"), FINISHED])
     s.expect_installed("C:\\Zarquel\\", range(35))
     s.expect_writable("C:\\Zarquel\\", range(35))
     s.expect_links("C:\\Zarquel\\")
@@ -100,10 +101,10 @@ def install_from_spoilt_kit(s, boxes, omit=(), unreadable=()):
     """The default installation from a kit without the rows `omit` and with
     the rows `unreadable` not to be opened: the boxes, the other files, both
     shortcuts."""
-    s.make_kit(omit=omit, unreadable=unreadable)
-    s.make_programs_folder()
-    events = s.run("press OK")
-    s.expect_boxes(events, boxes)
+    s.side.make_kit(omit=omit, unreadable=unreadable)
+    s.side.make_programs_folder()
+    run = s.run("press OK")
+    s.expect_boxes(run, boxes)
     s.expect_installed("C:\\Zarquel\\", [r for r in range(35)
                                          if r not in omit and r not in unreadable])
     s.expect_links("C:\\Zarquel\\")
@@ -127,49 +128,48 @@ def unreadable_file(s):
 
 @case("e2e")
 def programs_folder_missing(s):
-    s.make_kit()
-    events = s.run("press OK")
-    s.expect_boxes(events, [START_MENU_FAILED])
+    s.side.make_kit()
+    run = s.run("press OK")
+    s.expect_boxes(run, [START_MENU_FAILED])
     s.expect_installed("C:\\Zarquel\\", range(35))
-    s.check(not os.path.exists(s.programs_folder()), "the Programs folder was not created")
+    s.check(not os.path.exists(s.side.programs_folder()), "the Programs folder was not created")
 
 
 @case("e2e")
 def mirtan_link_is_folder(s):
-    s.make_kit()
-    s.make_programs_folder()
-    s.set_up_machine()
-    taken = os.path.join(s.programs_folder(), LINKS[1][0])
+    s.side.make_kit()
+    s.side.make_programs_folder()
+    taken = os.path.join(s.side.programs_folder(), LINKS[1][0])
     os.makedirs(taken)
-    events = s.run("press OK")
-    s.expect_boxes(events, [START_MENU_FAILED])
+    run = s.run("press OK")
+    s.expect_boxes(run, [START_MENU_FAILED])
     s.expect_installed("C:\\Zarquel\\", range(35))
     s.check(os.path.isdir(taken) and not os.listdir(taken),
             f"{LINKS[1][0]} is still an empty folder")
     link, program, description = LINKS[0]
-    s.equal(link_fields(os.path.join(s.programs_folder(), link)),
+    s.equal(link_fields(os.path.join(s.side.programs_folder(), link)),
             ("C:\\Zarquel\\" + program, "C:\\Zarquel\\", description), f"{link}: fields")
 
 
 @case("e2e")
 def own_folder(s):
-    s.make_kit()
-    s.make_programs_folder()
-    before = folder_snapshot(s.kit)
-    events = s.run("type d:\\disk1", "press OK", "answer OK")
-    s.expect_boxes(events, [folder_exists("OK"), FINISHED])
-    s.equal(folder_snapshot(s.kit), before, "the kit folder after installing into itself")
+    s.side.make_kit()
+    s.side.make_programs_folder()
+    before = folder_snapshot(s.side.kit)
+    run = s.run("type d:\\disk1", "press OK", "answer OK")
+    s.expect_boxes(run, [folder_exists("OK"), FINISHED])
+    s.equal(folder_snapshot(s.side.kit), before, "the kit folder after installing into itself")
     s.expect_absent("C:\\Zarquel\\")
     s.expect_links("d:\\disk1\\")
 
 
 @case("e2e")
 def missing_parent(s):
-    s.make_kit()
-    s.make_programs_folder()
-    events = s.run("type C:\\No\\Such\\Place", "press OK", "press Cancel")
-    s.expect_boxes(events, [INVALID_PATH])
-    presses = [e for e in events if e["event"] == "press"]
+    s.side.make_kit()
+    s.side.make_programs_folder()
+    run = s.run("type C:\\No\\Such\\Place", "press OK", "press Cancel")
+    s.expect_boxes(run, [INVALID_PATH])
+    presses = [e for e in run.events if e["event"] == "press"]
     s.equal([p.get("field") for p in presses], ["C:\\No\\Such\\Place"] * 2,
             "the entry as typed, when each button is pressed")
     s.expect_absent("C:\\No\\")
@@ -179,23 +179,23 @@ def missing_parent(s):
 
 @case("e2e")
 def leading_blank(s):
-    s.make_kit()
-    s.make_programs_folder()
-    events = s.run("type  C:\\Zarquel", "press OK", "press Cancel")
-    s.expect_boxes(events, [INVALID_SPEC])
+    s.side.make_kit()
+    s.side.make_programs_folder()
+    run = s.run("type  C:\\Zarquel", "press OK", "press Cancel")
+    s.expect_boxes(run, [INVALID_SPEC])
     s.expect_absent("C:\\Zarquel\\")
-    s.check(not any(n.lower() == " c:" for n in os.listdir(s.drive_c())),
+    s.check(not any(n.lower() == " c:" for n in os.listdir(s.side.drive_folder("c"))),
             "nothing created for the blank entry")
     s.expect_no_links()
 
 
 @case("e2e")
 def missing_drive(s):
-    s.make_kit()
-    s.make_programs_folder()
-    events = s.run("type Q:\\Zarquel", "press OK", "press Cancel")
+    s.side.make_kit()
+    s.side.make_programs_folder()
+    run = s.run("type Q:\\Zarquel", "press OK", "press Cancel")
     # Windows answers 3 for a folder on a drive that does not exist, Wine 2.
-    s.expect_boxes(events, [s.windows_or_wine(INVALID_PATH, INVALID_SPEC,
+    s.expect_boxes(run, [s.windows_or_wine(INVALID_PATH, INVALID_SPEC,
                                               "CreateDirectoryA on a missing drive gives 2")])
     s.expect_absent("C:\\Zarquel\\")
     s.expect_no_links()
@@ -203,13 +203,13 @@ def missing_drive(s):
 
 @case("e2e")
 def windows_1252_folder(s):
-    s.make_kit()
-    s.make_programs_folder()
-    events = s.run("type " + GROESSE_FOLDER, "press OK")
-    s.expect_boxes(events, [FINISHED])
+    s.side.make_kit()
+    s.side.make_programs_folder()
+    run = s.run("type " + GROESSE_FOLDER, "press OK")
+    s.expect_boxes(run, [FINISHED])
     # Windows-1252 inside the installer, UTF-8 in the host's file names.
     name = GROESSE_FOLDER[3:-1]
-    s.check(name.encode("utf-8") in os.listdir(os.fsencode(s.drive_c())),
+    s.check(name.encode("utf-8") in os.listdir(os.fsencode(s.side.drive_folder("c"))),
             f"C:\\{name} is the UTF-8 name {name.encode('utf-8')!r} on disk")
     s.expect_installed(GROESSE_FOLDER, range(35))
     s.expect_links(GROESSE_FOLDER)

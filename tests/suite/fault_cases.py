@@ -1,7 +1,8 @@
 """The fault cases: bad input and a hostile disk, on the host, on the product
 through Win32Run and under Wine (docs/robustness.md).
 
-Each case is a function of a stage (fault_stage.py) declared with
+Each case is a function of a stage (fault_stage.py: the fault checks on one
+side of sides.py, the scene set through `s.side`) declared with
 @case("faults"), for every side or those named.
 """
 
@@ -20,18 +21,18 @@ PAGE = 4096
 
 
 def prepare(s, programs=True):
-    s.make_kit()
+    s.side.make_kit()
     if programs:
-        s.make_programs_folder()
+        s.side.make_programs_folder()
 
 
 @case("faults")
 def disk_full(s):
     """The destination on a small file system that fills up part-way."""
     doc_size = 16 * PAGE
-    s.make_kit(sizes=[(4, doc_size)])
-    s.make_programs_folder()
-    disk = s.mount_tmpfs("e", 18 * PAGE)
+    s.side.make_kit(sizes=[(4, doc_size)])
+    s.side.make_programs_folder()
+    disk = s.side.mount_tmpfs("e", 18 * PAGE)
     dest = os.path.join(disk, "Zarquel")
     os.makedirs(dest)
     s.user_files(dest)
@@ -39,7 +40,7 @@ def disk_full(s):
     # As Windows copies: a file that does not fit fails and takes no room.
     copied, failed, left = [], [], free
     for row, name in enumerate(MANIFEST):
-        pages = -(-os.path.getsize(os.path.join(s.kit(), name)) // PAGE)
+        pages = -(-os.path.getsize(os.path.join(s.side.kit, name)) // PAGE)
         if pages <= left:
             copied.append(row)
             left -= pages
@@ -49,17 +50,17 @@ def disk_full(s):
             f"the disk of {free} pages fills part-way: copied {copied}, failed {failed}")
     before = s.snapshot()
     result = s.run("type E:\\Zarquel", "press OK", "answer OK")
-    if s.side != "wine":  # the host platform, for the host build and the runner alike
+    if s.side.name != "wine":  # the host platform, for the host build and the runner alike
         s.expect_run(result, [folder_exists("OK")] + row_boxes(copy_failed, failed) +
                      [FILES_MISSING])
         s.expect_disk(before, "E:\\Zarquel\\", copied, links="E:\\Zarquel\\")
         return
     # Wine's CopyFile leaves what it wrote of a file that did not fit under
     # the file's name: the rest of the disk. Every later file fails too.
-    folder = s.host_path("E:\\Zarquel\\")
+    folder = s.side.host_path("E:\\Zarquel\\")
     complete = [r for r in range(35) if os.path.isfile(os.path.join(folder, MANIFEST[r])) and
                 digest(os.path.join(folder, MANIFEST[r])) ==
-                digest(os.path.join(s.kit(), MANIFEST[r]))]
+                digest(os.path.join(s.side.kit, MANIFEST[r]))]
     cut = [r for r in range(35) if r not in complete]
     s.equal(complete, [r for r in copied if r < failed[0]],
             "complete files: those before the first that did not fit")
@@ -88,9 +89,9 @@ def read_only_file_in_the_way(s, row, read_only_kit=False):
     destination: refused, reported and left as it was (the snapshot holds its
     content, mode and time, and the kit's); every other file copied, each
     writable by its owner."""
-    s.make_kit(read_only=read_only_kit)
-    s.make_programs_folder()
-    dest = os.path.join(s.drive_folder("c"), "Zarquel")
+    s.side.make_kit(read_only=read_only_kit)
+    s.side.make_programs_folder()
+    dest = os.path.join(s.side.drive_folder("c"), "Zarquel")
     os.makedirs(dest)
     s.user_files(dest)
     own = os.path.join(dest, MANIFEST[row])
@@ -112,7 +113,7 @@ def read_only_file_in_the_way(s, row, read_only_kit=False):
 def destination_is_file(s):
     """The destination's name taken by a file."""
     prepare(s)
-    with open(os.path.join(s.drive_folder("c"), "Zarquel"), "wb") as f:
+    with open(os.path.join(s.side.drive_folder("c"), "Zarquel"), "wb") as f:
         f.write(b"a file of the user's, not a folder\r\n")
     before = s.snapshot()
     result = s.run("press OK", "answer OK")
@@ -125,7 +126,7 @@ def destination_is_file(s):
 def parent_not_writable(s):
     """A parent folder without write permission."""
     prepare(s)
-    locked = os.path.join(s.drive_folder("c"), "Locked")
+    locked = os.path.join(s.side.drive_folder("c"), "Locked")
     os.makedirs(locked)
     s.user_files(locked)
     os.chmod(locked, 0o555)
@@ -139,7 +140,7 @@ def parent_not_writable(s):
 def source_unreadable(s):
     """A kit file that cannot be opened (no read permission)."""
     prepare(s)
-    os.chmod(os.path.join(s.kit(), MANIFEST[5]), 0o000)
+    os.chmod(os.path.join(s.side.kit, MANIFEST[5]), 0o000)
     install_past_missing(s, 5)
 
 
@@ -147,7 +148,7 @@ def source_unreadable(s):
 def source_is_folder(s):
     """A kit name that is a folder."""
     prepare(s)
-    path = os.path.join(s.kit(), MANIFEST[1])
+    path = os.path.join(s.side.kit, MANIFEST[1])
     os.remove(path)
     os.makedirs(path)
     with open(os.path.join(path, "inside.txt"), "wb") as f:
@@ -157,7 +158,7 @@ def source_is_folder(s):
 
 def make_pipe(s, row):
     """Replaces the kit's file of `row` with a named pipe that nobody writes."""
-    path = os.path.join(s.kit(), MANIFEST[row])
+    path = os.path.join(s.side.kit, MANIFEST[row])
     os.remove(path)
     os.mkfifo(path, 0o644)
 
@@ -170,7 +171,7 @@ def main_program_is_pipe(s):
     make_pipe(s, 0)
     before = s.snapshot()
     result = s.run()
-    s.expect_run(result, [not_in_setup_folder(s.kit_windows())], [])
+    s.expect_run(result, [not_in_setup_folder(s.side.kit_windows)], [])
     s.expect_disk(before)
 
 
@@ -200,14 +201,14 @@ def programs_missing(s):
     result = s.run("press OK")
     s.expect_run(result, [START_MENU_FAILED])
     s.expect_disk(before, "C:\\Zarquel\\", range(35))
-    s.check(not os.path.exists(s.programs_folder()), "the Programs folder was not created")
+    s.check(not os.path.exists(s.side.programs_folder()), "the Programs folder was not created")
 
 
 @case("faults")
 def programs_read_only(s):
     """A Programs folder without write permission."""
     prepare(s, programs=False)
-    s.make_programs_folder(mode=0o555)
+    s.side.make_programs_folder(mode=0o555)
     before = s.snapshot()
     result = s.run("press OK")
     s.expect_run(result, [START_MENU_FAILED])
@@ -219,7 +220,7 @@ def mirtan_link_taken(s):
     """Mirtan's shortcut name taken by a read-only file of the user's: Zarquel's
     shortcut is written, Mirtan's is not, and the user is told."""
     prepare(s)
-    taken = os.path.join(s.programs_folder(), LINKS[1][0])
+    taken = os.path.join(s.side.programs_folder(), LINKS[1][0])
     with open(taken, "wb") as f:
         f.write(b"the user's own file, kept read-only\r\n")
     give_to_user(taken)
@@ -237,7 +238,7 @@ def second_install(s):
     prepare(s)
     result = s.run("press OK")
     s.expect_run(result, [FINISHED])
-    dest = s.host_path("C:\\Zarquel\\")
+    dest = s.side.host_path("C:\\Zarquel\\")
     s.user_files(dest)
     for name in MANIFEST:
         with open(os.path.join(dest, name), "wb") as f:
@@ -253,7 +254,7 @@ def second_install(s):
 def own_folder(s):
     """The installer's own folder, typed in other letter case."""
     prepare(s)
-    s.user_files(s.kit())
+    s.user_files(s.side.kit)
     before = s.snapshot()
     result = s.run("type d:\\disk1", "press OK", "answer OK")
     s.expect_run(result, [folder_exists("OK"), FINISHED])
@@ -270,8 +271,8 @@ def deep_folder(s, length):
         parts.append(chr(ord("a") + len(parts)) * take)
         used += take + 1
     windows = "C:\\" + "\\".join(parts)
-    os.makedirs(os.path.join(s.drive_folder("c"), *parts))
-    give_to_user(s.drive_folder("c"))
+    os.makedirs(os.path.join(s.side.drive_folder("c"), *parts))
+    give_to_user(s.side.drive_folder("c"))
     assert len(windows) == length
     return windows
 
@@ -306,7 +307,7 @@ def long_entries(s):
                                                           (259, True, "u"))):
         typed = entry(length, backslash, letter)
         before = s.snapshot()
-        if s.side != "wine":
+        if s.side.name != "wine":
             result = s.run("type " + typed, "press OK", "answer OK", "press Cancel")
             s.expect_run(result, [INVALID_SPEC], [SETUP_CAPTION])
             s.expect_disk(before)
@@ -319,11 +320,12 @@ def long_entries(s):
         else:
             # The same course; the robot ends the installer at the first box.
             result = s.run("type " + typed, "press OK", "stop")
-            s.equal(result.problems, [], f"run {s.runs}: the run itself")
+            s.equal(result.problems, [], f"run {s.side.runs}: the run itself")
             s.equal(result.windows, [SETUP_CAPTION, PROGRESS_CAPTION],
-                    f"run {s.runs}: windows shown")
-            s.equal(result.boxes, [without_status(copy_failed(0)._replace(answer=None))],
-                    f"run {s.runs}: the first box, not answered")
+                    f"run {s.side.runs}: windows shown")
+            s.equal([without_status(b) for b in result.boxes],
+                    [without_status(copy_failed(0)._replace(answer=None))],
+                    f"run {s.side.runs}: the first box, not answered")
         s.expect_disk(before, dest)
         s.note(f"Wine created the folder of {len(dest)} characters for the entry of {length}")
 
@@ -348,15 +350,14 @@ def long_destination(s):
 def long_windows_directory(s):
     """Windows directories of 206, 207 and 239 characters: Start Menu link paths
     at and beyond 260 UTF-16 units. The host only: Wine's is always C:\\windows."""
-    s.installer = s.windows_directory_installer
+    s.side.installer = s.side.windows_directory_installer
     prepare(s)
     for length, boxes, written in ((206, [START_MENU_FAILED], [LINKS[0][0]]),
                                    (207, [START_MENU_FAILED], []),
                                    (239, [START_MENU_FAILED], [])):
         windows = deep_folder(s, length)
-        s.windows_folder = windows
-        s.windows_directory = windows
-        s.make_programs_folder()
+        s.side.set_windows_directory(windows)
+        s.side.make_programs_folder()
         dest = f"C:\\Z{length}\\"
         before = s.snapshot()
         result = s.run("type " + dest, "press OK")
@@ -365,7 +366,8 @@ def long_windows_directory(s):
         s.equal(result.fields.get(102), programs, "the Programs folder shown in the dialog")
         s.expect_disk(before, dest, range(35), links=dest if written else None,
                       link_names=written)
-        s.equal(sorted(os.listdir(s.programs_folder())), written, "files in the Programs folder")
+        s.equal(sorted(os.listdir(s.side.programs_folder())), written,
+                "files in the Programs folder")
 
 
 ANSI_FOLDER = "Zarquel Gr\u00f6\u00dfe \u20ac\u00c6"  # Größe, the euro sign (0x80), Æ
@@ -381,15 +383,15 @@ def ansi_destination(s):
     result = s.run("type C:\\" + ANSI_FOLDER, "press OK")
     s.expect_run(result, [FINISHED])
     s.expect_disk(before, dest, range(35), links=dest)
-    s.check(os.path.isdir(os.path.join(s.drive_folder("c"), ANSI_FOLDER)),
+    s.check(os.path.isdir(os.path.join(s.side.drive_folder("c"), ANSI_FOLDER)),
             f"the folder is named {ANSI_FOLDER!r} on the host (UTF-8)")
 
 
 @case("faults")
 def ansi_kit_path(s):
     """Windows-1252 letters in the kit's path."""
-    s.make_kit(parts=ANSI_KIT)
-    s.make_programs_folder()
+    s.side.make_kit(parts=ANSI_KIT)
+    s.side.make_programs_folder()
     before = s.snapshot()
     result = s.run("press OK")
     s.expect_run(result, [FINISHED])
@@ -400,9 +402,9 @@ def ansi_kit_path(s):
 def ansi_own_folder(s):
     """The kit's own folder with its Windows-1252 capital typed as a small
     letter: the installer folds only A to Z, so it copies onto the kit itself."""
-    s.make_kit(parts=ANSI_KIT)
-    s.make_programs_folder()
-    s.user_files(s.kit())
+    s.side.make_kit(parts=ANSI_KIT)
+    s.side.make_programs_folder()
+    s.user_files(s.side.kit)
     typed = "d:\\\u00fcbung \u20ac\\disk1"
     before = s.snapshot()
     result = s.run("type " + typed, "press OK", "answer OK")

@@ -132,7 +132,8 @@ class Prefix:
 class HostPrefix(Prefix):
     """The host platform's machine: a ZARQUEL_PREFIX folder. The installer
     sets it up on first use (C:\\WINDOWS\\Start Menu\\Programs included);
-    `set_up` lays out the same beforehand, with or without the Start Menu."""
+    `set_up` lays out the same beforehand without the Start Menu, which a
+    test then makes when its machine has one."""
 
     def __init__(self, path):
         super().__init__(path)
@@ -145,10 +146,8 @@ class HostPrefix(Prefix):
         os.makedirs(self.drive_c("WINDOWS", "Start Menu"))
         os.symlink("../drive_c", os.path.join(self.path, "dosdevices", "c:"))
 
-    def set_up(self, programs=True):
-        windows = self.drive_c("WINDOWS")
-        os.makedirs(os.path.join(windows, "Start Menu", "Programs") if programs else windows,
-                    exist_ok=True)
+    def set_up(self):
+        os.makedirs(self.drive_c("WINDOWS"), exist_ok=True)
         self.map_drive("c", self.drive_c())
         self.map_drive("z", "/")
 

@@ -1,101 +1,243 @@
-"""One runner per side, each returning the run as one transcript form: the
-robot's events (tests/e2e/robot) of window, type, press, messagebox, status
-and exit, plus timeout, unused and error when the run itself went wrong.
+"""One side per platform that the installer runs on in the tests, each with
+the same interface: a machine with its drives, a kit on drive D:, and runs
+that take the user's actions ("type TEXT", "press OK", "answer Cancel") and
+return a `transcript.Run`.
 
-- Wine: the x86_64 Install.exe under Wine, played by the robot (`run_robot`).
-- host: the host build's Install.EXE with answer lines on standard input
-  (docs/terminal.md), its ZARQUEL_TRACE (docs/trace.md) read back (`run_host`).
-- runner: the same for the i686 product run by Win32Run (`run_host` with the
-  runner's command).
+- wine (`WineSide`): the x86_64 Install.exe under Wine, played by the robot
+  (tests/e2e/robot), in a copy of the template prefix.
+- host (`HostSide`): the host build's Install.EXE in a ZARQUEL_PREFIX, the
+  actions as answer lines on standard input (docs/terminal.md), its
+  ZARQUEL_TRACE (docs/trace.md) read back.
+- runner (`RunnerSide`): the same for the product, the i686 Install.exe, run
+  by Win32Run.
+
+The end-to-end checks (e2e_stage.py) and the fault checks (fault_stage.py)
+are layered on a side; the cases reach the scene through `stage.side`. A
+side runs as root or, with `user`, as the fault suite's ordinary user, who
+then owns the machine.
 """
 
-import json
 import os
 import signal
 import subprocess
 import time
 
-from suite import machines
-from suite.product import (ANSWERS, DESTINATION_FIELD, ICONS, SETUP_CAPTION, STATUS_CONTROL,
-                           Box)
-
-# The host's desktop, docs/terminal.md.
-HOST_DESKTOP = [0, 0, 640, 480]
-# The classic frame of a window with a caption: 3 pixels on each side and a
-# title bar of 19 more at the top.
-FRAME = (3, 3 + 19, 3, 3)
+from suite import kit, machines
+from suite.product import HOST_WINDOWS_FOLDER, INSTALLER_NAME, WINE_WINDOWS_FOLDER
+from suite.transcript import Run, read_transcript, read_transcript_safely, translate
 
 
-def read_transcript(path):
-    """The events of a transcript or trace: one JSON object a line."""
-    events = []
-    if os.path.exists(path):
-        with open(path, encoding="utf-8") as f:
-            for line in f:
-                if line.strip():
-                    events.append(json.loads(line))
-    return events
+class Side:
+    """What every side has: its folder, machine, kit and runs."""
+
+    name = ""
+    # What GetWindowsDirectoryA gives on this side.
+    windows_folder = ""
+    # The options of tests/suite/run (conftest.py) that name this side's programs.
+    options = ()
+
+    def __init__(self, folder, user=False):
+        self.folder = machines.fresh_folder(folder)
+        self.user = user
+        self.media = os.path.join(self.folder, "media")
+        os.makedirs(self.media)
+        self.kit_parts = ("DISK1",)
+        self.mounts = []
+        self.runs = 0
+
+    @classmethod
+    def given(cls, programs):
+        """Whether the command line names any of this side's programs."""
+        return any(getattr(programs, option) for option in cls.options)
+
+    # ---- The machine ------------------------------------------------------
+
+    def drive_folder(self, letter):
+        return self.machine.drive_folder(letter)
+
+    def host_path(self, windows):
+        """The host path of a Windows path C:\\..., D:\\..."""
+        return self.machine.host_path(windows)
+
+    def drives(self):
+        """The machine's drives that a case uses, {"C:": host folder}."""
+        drives = {"C:": self.drive_folder("c"), "D:": self.media}
+        for point in self.mounts:
+            drives[os.path.basename(point)[-1].upper() + ":"] = point
+        return drives
+
+    def programs_text(self):
+        """The Programs folder as the installer names it."""
+        return self.windows_folder + "\\Start Menu\\Programs\\"
+
+    def programs_folder(self):
+        return os.path.join(self.drive_folder("c"), *self.windows_folder[3:].split("\\"),
+                            "Start Menu", "Programs")
+
+    def make_programs_folder(self, mode=None):
+        """The Start Menu's Programs folder, as Windows 9x has it."""
+        folder = self.programs_folder()
+        os.makedirs(folder, exist_ok=True)
+        if self.user:
+            machines.give_to_user(os.path.dirname(folder))
+        if mode is not None:
+            os.chmod(folder, mode)
+        return folder
+
+    def mount_tmpfs(self, letter, size):
+        """A small file system of `size` bytes, owned by the user, as drive `letter`."""
+        point = os.path.join(self.folder, "disk-" + letter)
+        machines.mount_tmpfs(point, size)
+        self.mounts.append(point)
+        self.machine.map_drive(letter, point)
+        return point
+
+    def preinstalled(self):
+        """The names in C:\\ before any run: the machine's own."""
+        return set()
+
+    def machine_own(self, key):
+        """Whether the snapshot key "C:/..." is a file of the machine's own,
+        none of the installation's business."""
+        return False
+
+    # ---- The kit ------------------------------------------------------------
+
+    @property
+    def kit(self):
+        """The kit folder on the host."""
+        return os.path.join(self.media, *self.kit_parts)
+
+    @property
+    def kit_windows(self):
+        """The kit folder as the installer sees it: D:\\DISK1\\ unless made elsewhere."""
+        return "D:\\" + "\\".join(self.kit_parts) + "\\"
+
+    def make_kit(self, parts=("DISK1",), omit=(), unreadable=(), sizes=(), read_only=False):
+        """The product folder D:\\PARTS\\ with this side's installer as
+        Install.EXE, without the rows `omit`, with the rows `unreadable` not
+        to be opened (tools/make-kit); with `read_only`, every file as a
+        read-only medium holds it: nobody may write it."""
+        self.kit_parts = tuple(parts)
+        written = kit.make_kit(self.kit, self.installer, sizes=sizes,
+                               omit={kit.row_of(str(r)) for r in omit},
+                               unreadable={kit.row_of(str(r)) for r in unreadable})
+        program = os.path.join(self.kit, INSTALLER_NAME)
+        if os.path.isfile(program):
+            os.chmod(program, 0o755)  # the host sides run the kit's copy
+        if read_only:
+            kit.make_read_only(written)
+        return self.kit
+
+    # ---- Running --------------------------------------------------------------
+
+    def run(self, actions, timeout=60, answers_all=True, on_pause=None):
+        """Runs the kit's installer once with the user's `actions`; returns
+        the Run. With `answers_all`, the actions must answer everything the
+        installer asks; without, a box they do not answer takes its default,
+        as the robot presses OK. With `on_pause` (Wine), the robot stops at
+        each window; on_pause(event) is called (for a screenshot) and the
+        robot goes on afterwards."""
+        self.runs += 1
+        return Run(f"run{self.runs}", self.run_installer(list(actions), f"run{self.runs}",
+                                                         timeout, answers_all, on_pause))
+
+    def close(self):
+        for point in reversed(self.mounts):
+            machines.unmount(point)
 
 
-def read_transcript_safely(path):
-    """The complete lines of a transcript that is still being written."""
-    try:
-        with open(path, encoding="utf-8") as f:
-            text = f.read()
-    except FileNotFoundError:
-        return []
-    return [json.loads(line) for line in text.split("\n")[:-1] if line.strip()]
+class WineSide(Side):
+    """The Windows program under Wine, driven by the robot, in a copy of the
+    template prefix with a private display. As the user, the copy is the
+    user's (its shared system folders stay links to the template's files,
+    which the user only reads), and every run ends the user's Wine."""
 
+    name = "wine"
+    windows_folder = WINE_WINDOWS_FOLDER
+    options = ("build",)
 
-# ---- Wine: the robot -------------------------------------------------------------
+    def __init__(self, folder, build, template, user=False):
+        super().__init__(folder, user)
+        self.template = template
+        self.installer = machines.windows_program(build, "Install.exe")
+        self.robot = machines.windows_program(build, "Robot.exe")
+        self.machine = machines.WineMachine(template, self.folder, user=user)
+        self.machine.map_drive("d", self.media)
 
+    @classmethod
+    def from_programs(cls, folder, programs, user):
+        # `run prepare --work WORK` makes the template in WORK/template.
+        template = programs.template or os.path.join(programs.work, "template")
+        return cls(folder, programs.build, template, user)
 
-def run_robot(machine, robot, installer, actions, name, timeout=60, on_pause=None):
-    """Runs the robot on `installer` (a Windows path) in the Wine `machine`
-    with the scenario `actions` ("type TEXT", "press OK", "answer Cancel") and
-    returns its transcript.
+    def preinstalled(self):
+        return set(os.listdir(os.path.join(self.template, "drive_c")))
 
-    With `on_pause`, the robot stops at each window; on_pause(event) is called
-    (for a screenshot) and the robot goes on afterwards.
-    """
-    scenario = os.path.join(machine.folder, name + ".scenario")
-    transcript = os.path.join(machine.folder, name + ".transcript")
-    log_path = os.path.join(machine.folder, name + ".log")
-    with open(scenario, "w", encoding="utf-8", newline="\r\n") as f:
-        f.write(f"timeout {timeout}\n")
-        for action in actions:
-            f.write(action + "\n")
-    if os.path.exists(transcript):
-        os.remove(transcript)
-    args = [installer, machines.windows_path(scenario), machines.windows_path(transcript)]
-    pause_folder = None
-    if on_pause:
-        pause_folder = os.path.join(machine.folder, name + ".pause")
-        os.makedirs(pause_folder, exist_ok=True)
-        args.append(machines.windows_path(pause_folder))
-    process = machine.start(robot, args, log_path)
-    deadline = time.monotonic() + timeout + 30
-    handled = 0
-    while process.poll() is None and time.monotonic() < deadline:
+    def machine_own(self, key):
+        # Wine's own files on drive C:, but the Start Menu.
+        parts = key.lower().split("/")
+        if parts[0] != "c:" or len(parts) < 2:
+            return False
+        if parts[1] == "windows":
+            return len(parts) > 2 and parts[2] != "start menu"
+        return parts[1] in ("users", "programdata", "program files", "program files (x86)")
+
+    def run_installer(self, actions, name, timeout, answers_all, on_pause):
+        if self.user:
+            machines.give_to_user(self.folder,
+                                  skip=tuple("prefix/" + s for s in machines.SHARED_FOLDERS))
+        events = self.run_robot(actions, name, timeout, on_pause)
+        if self.user:
+            self.machine.end_wine()
+        return events
+
+    def run_robot(self, actions, name, timeout, on_pause):
+        """Runs the robot on the kit's installer with the scenario `actions`
+        and returns its transcript."""
+        machine = self.machine
+        scenario = os.path.join(machine.folder, name + ".scenario")
+        transcript = os.path.join(machine.folder, name + ".transcript")
+        log_path = os.path.join(machine.folder, name + ".log")
+        with open(scenario, "w", encoding="utf-8", newline="\r\n") as f:
+            f.write(f"timeout {timeout}\n")
+            for action in actions:
+                f.write(action + "\n")
+        if os.path.exists(transcript):
+            os.remove(transcript)
+        args = [self.kit_windows + INSTALLER_NAME, machines.windows_path(scenario),
+                machines.windows_path(transcript)]
+        pause_folder = None
         if on_pause:
-            pauses = [e for e in read_transcript_safely(transcript) if e["event"] == "pause"]
-            for event in pauses[handled:]:
-                on_pause(event)
-                open(os.path.join(pause_folder, event["name"] + ".done"), "w").close()
-            handled = len(pauses)
-        time.sleep(0.1)
-    if process.poll() is None:
-        os.killpg(process.pid, signal.SIGKILL)
-        process.wait()
-        machines.log(f"robot did not finish within {timeout + 30} s")
-    return read_transcript(transcript)
+            pause_folder = os.path.join(machine.folder, name + ".pause")
+            os.makedirs(pause_folder, exist_ok=True)
+            args.append(machines.windows_path(pause_folder))
+        process = machine.start(self.robot, args, log_path)
+        deadline = time.monotonic() + timeout + 30
+        handled = 0
+        while process.poll() is None and time.monotonic() < deadline:
+            if on_pause:
+                pauses = [e for e in read_transcript_safely(transcript) if e["event"] == "pause"]
+                for event in pauses[handled:]:
+                    on_pause(event)
+                    open(os.path.join(pause_folder, event["name"] + ".done"), "w").close()
+                handled = len(pauses)
+            time.sleep(0.1)
+        if process.poll() is None:
+            os.killpg(process.pid, signal.SIGKILL)
+            process.wait()
+            machines.log(f"robot did not finish within {timeout + 30} s")
+        return read_transcript(transcript)
 
-
-# ---- The host platform: answer lines in, trace out ------------------------------------
+    def close(self):
+        try:
+            self.machine.close()
+        finally:
+            super().close()
 
 
 def answer_lines(actions):
-    """The answer lines (docs/terminal.md) of robot actions."""
+    """The answer lines (docs/terminal.md) of the user's actions."""
     lines = []
     for action in actions:
         verb, _, rest = action.partition(" ")
@@ -103,141 +245,139 @@ def answer_lines(actions):
     return lines
 
 
-def replay_lines(transcript):
-    """The answer lines that do on the host what the robot did under Wine:
-    every text typed, button pressed and message box answered, in order."""
-    lines = []
-    for event in transcript:
-        if event["event"] == "type":
-            lines.append("text " + event["text"])
-        elif event["event"] == "press":
-            lines.append(event["button"].lower())
-        elif event["event"] == "messagebox":
-            lines.append(event["answer"].lower())
-    return lines
+class HostSide(Side):
+    """The host build's Install.EXE, the kit's copy, in a prefix of its own:
+    C: its drive_c, D: the media folder. As root the prefix is laid out as
+    the installer sets it up on first use (the Programs folder made only by
+    `make_programs_folder`); as the user, with C:\\WINDOWS\\Start Menu and
+    drive C: alone, given to the user before every run."""
 
+    name = "host"
+    windows_folder = HOST_WINDOWS_FOLDER
+    options = ("host",)
 
-def run_host(command, prefix, folder, lines, name, timeout=60, user=False, env=None,
-             answers_all=True):
-    """Runs `command` (the host installer, or Win32Run and the product) in the
-    host `prefix` with `lines` on its standard input, as root or as the
-    ordinary user, with nothing but the prefix, the trace and `env` in its
-    environment; returns the run in the robot's transcript form.
-
-    With `answers_all`, the lines must answer everything the installer asks;
-    without, what comes after them takes its default answer at the end of
-    input, as the robot presses OK in a box that the actions do not answer."""
-    trace = os.path.join(folder, name + ".trace")
-    log_path = os.path.join(folder, name + ".log")
-    data = "".join(line + "\n" for line in lines)
-    with open(os.path.join(folder, name + ".input"), "w", encoding="utf-8") as f:
-        f.write(data)
-    if os.path.exists(trace):
-        os.remove(trace)
-    environment = {"ZARQUEL_PREFIX": prefix.path, "ZARQUEL_TRACE": trace, "HOME": folder,
-                   "PATH": "/usr/bin:/bin", "LANG": "C.UTF-8", **(env or {})}
-    with open(log_path, "wb") as out:
+    def __init__(self, folder, installer, user=False, windows_directory_installer=None):
+        super().__init__(folder, user)
+        self.installer = installer
+        self.windows_directory_installer = windows_directory_installer
+        self.windows_directory = None
+        self.machine = machines.HostPrefix(os.path.join(self.folder, "prefix"))
+        self.machine.map_drive("d", self.media)
         if user:
-            process = subprocess.Popen(machines.as_user(command, environment),
-                                       stdin=subprocess.PIPE, stdout=out,
-                                       stderr=subprocess.STDOUT, cwd=folder,
-                                       start_new_session=True)
+            self.machine.lay_out_for_user()
         else:
-            process = subprocess.Popen(command, env=environment, stdin=subprocess.PIPE,
-                                       stdout=out, stderr=subprocess.STDOUT, cwd=folder,
-                                       start_new_session=True)
-        try:
-            process.communicate(data.encode("utf-8"), timeout)
-            code = process.returncode
-        except subprocess.TimeoutExpired:
-            os.killpg(process.pid, signal.SIGKILL)
-            process.wait()
-            code = None
-    with open(log_path, "rb") as f:
-        output = f.read().decode("utf-8", errors="replace")
-    events = translate(read_transcript(trace))
-    events.append({"event": "timeout"} if code is None else {"event": "exit", "code": code})
-    # Every answer line must have been read, and nothing more asked for.
-    echoed = [line[2:] for line in output.splitlines() if line.startswith("> ")]
-    if echoed != lines:
-        events.append({"event": "unused", "verb": "lines", "argument": lines[len(echoed):]})
-    for marker in ("(end of input)", "(not an answer") if answers_all else ("(not an answer",):
-        if marker in output:
-            events.append({"event": "error", "what": f"{marker} in {log_path}"})
-    return events
+            self.machine.set_up()
+
+    @classmethod
+    def from_programs(cls, folder, programs, user):
+        return cls(folder, programs.host, user, programs.windows_directory_installer)
+
+    def preinstalled(self):
+        return {self.windows_folder[3:]}
+
+    # ---- The Windows directory ----------------------------------------------
+
+    def set_windows_directory(self, windows):
+        """Gives the machine the Windows directory `windows` (C:\\...): the
+        host build `windows_directory_installer` takes it from its
+        environment (tests/faults)."""
+        self.windows_folder = windows
+        self.windows_directory = windows
+
+    def environment(self):
+        """What the installer finds in its environment beside the prefix and the trace."""
+        if self.windows_directory:
+            return {"ZARQUEL_FAULT_WINDOWS_DIRECTORY": self.windows_directory}
+        return {}
+
+    # ---- Running --------------------------------------------------------------
+
+    def command(self):
+        return [os.path.join(self.kit, INSTALLER_NAME)]
+
+    def run_installer(self, actions, name, timeout, answers_all, on_pause):
+        if on_pause:
+            raise ValueError("only the Wine side stops at each window")
+        if self.user:
+            machines.give_to_user(self.machine.path)
+            uid, gid = machines.user_ids()
+            os.chown(self.folder, uid, gid)
+        return self.run_host(answer_lines(actions), name, timeout, answers_all)
+
+    def run_host(self, lines, name, timeout, answers_all):
+        """Runs the command in the prefix with `lines` on its standard input,
+        with nothing but the prefix, the trace and the side's environment in
+        its environment; returns the run in the robot's transcript form."""
+        folder = self.folder
+        trace = os.path.join(folder, name + ".trace")
+        log_path = os.path.join(folder, name + ".log")
+        data = "".join(line + "\n" for line in lines)
+        with open(os.path.join(folder, name + ".input"), "w", encoding="utf-8") as f:
+            f.write(data)
+        if os.path.exists(trace):
+            os.remove(trace)
+        environment = {"ZARQUEL_PREFIX": self.machine.path, "ZARQUEL_TRACE": trace,
+                       "HOME": folder, "PATH": "/usr/bin:/bin", "LANG": "C.UTF-8",
+                       **self.environment()}
+        command = self.command()
+        with open(log_path, "wb") as out:
+            if self.user:
+                process = subprocess.Popen(machines.as_user(command, environment),
+                                           stdin=subprocess.PIPE, stdout=out,
+                                           stderr=subprocess.STDOUT, cwd=folder,
+                                           start_new_session=True)
+            else:
+                process = subprocess.Popen(command, env=environment, stdin=subprocess.PIPE,
+                                           stdout=out, stderr=subprocess.STDOUT, cwd=folder,
+                                           start_new_session=True)
+            try:
+                process.communicate(data.encode("utf-8"), timeout)
+                code = process.returncode
+            except subprocess.TimeoutExpired:
+                os.killpg(process.pid, signal.SIGKILL)
+                process.wait()
+                code = None
+        with open(log_path, "rb") as f:
+            output = f.read().decode("utf-8", errors="replace")
+        events = translate(read_transcript(trace))
+        events.append({"event": "timeout"} if code is None else {"event": "exit", "code": code})
+        # Every answer line must have been read, and nothing more asked for.
+        echoed = [line[2:] for line in output.splitlines() if line.startswith("> ")]
+        if echoed != lines:
+            events.append({"event": "unused", "verb": "lines", "argument": lines[len(echoed):]})
+        for marker in ("(end of input)", "(not an answer") if answers_all else ("(not an answer",):
+            if marker in output:
+                events.append({"event": "error", "what": f"{marker} in {log_path}"})
+        return events
 
 
-def translate(trace):
-    """The trace as the robot's transcript: window, type, press, messagebox,
-    status events with the robot's field names."""
-    events = [{"event": "desktop", "rect": HOST_DESKTOP}]
-    field = {}       # the edit text of each window
-    status = {}      # the status text of each open modeless window
-    for e in trace:
-        kind = e["event"]
-        window = e.get("window")
-        if kind in ("text", "input") and e.get("control") == DESTINATION_FIELD:
-            field[window] = e["text"]
-        if kind == "window":
-            left, top, right, bottom = e["rect"]
-            events.append({
-                "event": "window", "caption": e["caption"], "template": e["template"],
-                "modal": e["modal"], "rect": e["rect"],
-                "client": [left + FRAME[0], top + FRAME[1], right - FRAME[2],
-                           bottom - FRAME[3]],
-                "controls": [{"id": c["control"], "class": c["class"].capitalize(),
-                              "text": c["text"]} for c in e["controls"]]})
-            if not e["modal"]:
-                status[window] = next((c["text"] for c in e["controls"]
-                                       if c["control"] == STATUS_CONTROL), None)
-        elif kind == "status":
-            status[window] = e["text"]
-            events.append({"event": "status", "text": e["text"]})
-        elif kind == "input":
-            events.append({"event": "type", "text": e["text"], "field": e["text"]})
-        elif kind == "command":
-            events.append({"event": "press", "button": ANSWERS.get(e["control"], e["control"]),
-                           "found": True, "field": field.get(window)})
-        elif kind == "close":
-            events.append({"event": "press", "button": "close", "found": True,
-                           "field": field.get(window)})
-        elif kind == "destroy":
-            status.pop(window, None)
-        elif kind == "messagebox":
-            open_status = [text for text in status.values() if text is not None]
-            events.append({
-                "event": "messagebox", "caption": e["caption"], "text": e["text"],
-                "icon": ICONS.get(e["style"] & 0xF0, "none"), "buttons": e["buttons"],
-                "answer": ANSWERS.get(e["answer"], str(e["answer"])), "style": e["style"],
-                "status": open_status[-1] if open_status else None})
-    return events
+class RunnerSide(HostSide):
+    """The product itself, the i686 Install.exe byte for byte as the kit's
+    Install.EXE, run by Win32Run on the host platform: the host's machine,
+    answers and trace (docs/windows.md)."""
+
+    name = "runner"
+    options = ("runner", "i686")
+
+    def __init__(self, folder, runner, installer, user=False):
+        super().__init__(folder, installer, user)
+        self.runner = runner
+
+    @classmethod
+    def from_programs(cls, folder, programs, user):
+        return cls(folder, programs.runner, programs.i686, user)
+
+    def command(self):
+        return [self.runner] + super().command()
 
 
-# ---- Reading a transcript ---------------------------------------------------------
+# Every side by its name, in the order of the tests.
+SIDES = {side.name: side for side in (HostSide, RunnerSide, WineSide)}
 
 
-def boxes(events):
-    return [Box(e["caption"], e["text"], e["icon"], e["buttons"], e["answer"], e["status"])
-            for e in events if e["event"] == "messagebox"]
-
-
-def windows(events):
-    """The captions of the windows shown, in order."""
-    return [e["caption"] for e in events if e["event"] == "window"]
-
-
-def exit_codes(events):
-    return [e["code"] for e in events if e["event"] == "exit"]
-
-
-def problems(events):
-    """What went wrong with the run itself: no end, steps unused, driver errors."""
-    return [e for e in events if e["event"] in ("timeout", "unused", "error")]
-
-
-def setup_fields(events):
-    """The destination dialog's texts as it opened: {control id: text}."""
-    for e in events:
-        if e["event"] == "window" and e["caption"] == SETUP_CAPTION:
-            return {c["id"]: c["text"] for c in e["controls"] if c["id"]}
-    return {}
+def make(name, folder, programs, user=False):
+    """The side `name` in the fresh folder `folder`, with the programs that
+    the command line names (conftest.Programs), as root or as the user."""
+    side = SIDES[name]
+    programs.need(*side.options)
+    return side.from_programs(folder, programs, user)

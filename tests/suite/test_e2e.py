@@ -1,23 +1,20 @@
 """The end-to-end scenarios (e2e_cases.py) on every side, compared: one test
 per scenario (docs/differential.md)."""
 
+import itertools
 import os
 
 import pytest
 
-from suite import cases, differential, machines
-from suite.e2e_stage import HostStage, RunnerStage, WineStage
-
-
-def template_of(work):
-    return os.path.join(work, "template")
+from suite import cases, differential, machines, sides
+from suite.e2e_stage import ScenarioStage
 
 
 def play(stage, function):
     failures = cases.play(function, stage)
     for suffix in (".transcript", ".trace"):
         for event_file in sorted(f for f in os.listdir(stage.folder) if f.endswith(suffix)):
-            machines.log(f"  {stage.platform}: {os.path.join(stage.folder, event_file)}")
+            machines.log(f"  {stage.side.name}: {os.path.join(stage.folder, event_file)}")
     return failures
 
 
@@ -29,24 +26,23 @@ def test_scenario(name, programs):
     play_on_every_side(name, cases.registry("e2e")[name].function, programs)
 
 
-def play_on_every_side(name, function, programs, stages=(WineStage, HostStage, RunnerStage)):
-    """Plays the scenario `function` in the folder `name` on each side that
-    `programs` gives, with these stage classes, and compares the runs."""
-    wine_stage, host_stage, runner_stage = stages
+def play_on_every_side(name, function, programs):
+    """Plays the scenario `function` in the folder `name` under Wine, then on
+    each other side that `programs` gives, in a folder of its own within,
+    and compares the runs."""
     machines.log(f"== {name}")
-    wine = wine_stage(name, template_of(programs.work), programs.work, programs.build)
+    folder = os.path.join(programs.work, name)
+    wine = ScenarioStage(sides.make("wine", folder, programs), name)
     failures = [f"wine: {f}" for f in play(wine, function)]
     others = []
-    if programs.host:
-        others.append(host_stage(name, programs.work, programs.host, wine.transcripts))
-    if programs.runner or programs.i686:
-        programs.need("runner", "i686")
-        others.append(runner_stage(name, programs.work, programs.runner, programs.i686,
-                                   wine.transcripts))
+    for side, side_class in sides.SIDES.items():
+        if side != "wine" and side_class.given(programs):
+            others.append(ScenarioStage(sides.make(side, os.path.join(folder, side), programs),
+                                        name, replay=wine.played))
     for other in others:
-        failures += [f"{other.platform}: {f}" for f in play(other, function)]
-    # Each run beside the Wine run, and the host build beside the product.
-    pairs = [(wine, other) for other in others] + ([tuple(others)] if len(others) == 2 else [])
+        failures += [f"{other.side.name}: {f}" for f in play(other, function)]
+    # Each run beside the Wine run, and the other sides beside each other.
+    pairs = [(wine, other) for other in others] + list(itertools.combinations(others, 2))
     for one, other in pairs:
         differ = []
 
@@ -56,7 +52,8 @@ def play_on_every_side(name, function, programs, stages=(WineStage, HostStage, R
                 machines.log(f"  DIFFERENT {what}")
 
         differential.compare(one, other, report)
-        machines.log(f"  differential {'ok' if not differ else 'FAILED'}: {one.platform} and "
-                     f"{other.platform} {'agree' if not differ else 'differ'}")
-        failures += [f"{one.platform} and {other.platform} differ: {d}" for d in differ]
+        one_name, other_name = one.side.name, other.side.name
+        machines.log(f"  differential {'ok' if not differ else 'FAILED'}: {one_name} and "
+                     f"{other_name} {'agree' if not differ else 'differ'}")
+        failures += [f"{one_name} and {other_name} differ: {d}" for d in differ]
     assert not failures, "\n".join(failures)

@@ -5,20 +5,8 @@ import os
 
 import pytest
 
-from suite import cases, machines
-from suite.fault_stage import HostStage, RunnerStage, WineStage
-
-
-def stage_of(side, name, programs):
-    if side == "host":
-        programs.need("work", "host", "windows_directory_installer")
-        return HostStage(name, programs.work, programs.host,
-                         programs.windows_directory_installer)
-    if side == "runner":
-        programs.need("work", "runner", "i686")
-        return RunnerStage(name, programs.work, programs.runner, programs.i686)
-    programs.need("work", "build", "template")
-    return WineStage(name, programs.work, programs.build, programs.template)
+from suite import cases, machines, sides
+from suite.fault_stage import FaultStage
 
 
 @pytest.mark.parametrize("side,name", [(side, name) for side in cases.SIDES
@@ -27,7 +15,12 @@ def stage_of(side, name, programs):
 def test_fault(side, name, programs):
     if os.geteuid() != 0:
         pytest.fail("the fault suite runs as root: it mounts file systems and acts as a user")
+    programs.need("work")
+    if side == "host":
+        programs.need("windows_directory_installer")
     function = cases.registry("faults")[name].function
     machines.log(f"== {side}.{name}: {function.__doc__.splitlines()[0]}")
-    failures = cases.play(function, stage_of(side, name, programs))
+    folder = os.path.join(programs.work, f"{side}.{name}")
+    stage = FaultStage(sides.make(side, folder, programs, user=True), name)
+    failures = cases.play(function, stage)
     assert not failures, "\n".join(failures)

@@ -14,14 +14,12 @@ import shutil
 import stat
 import subprocess
 import time
-import types
 import zipfile
 
 import pefile
 import pytest
 
 from suite import e2e_cases, kit, machines
-from suite.e2e_stage import HostStage, RunnerStage, WineStage
 from suite.product import FINISHED, INSTALLER_NAME, INSTALLER_ROW, MANIFEST, folder_exists
 from suite.test_e2e import play_on_every_side
 
@@ -308,15 +306,14 @@ class Programs:
     """The programs of a test with some of them replaced."""
 
     def __init__(self, programs, **replaced):
-        self.values = {name: getattr(programs, name) for name in
-                       ("work", "build", "host", "runner", "i686")}
-        self.values.update(replaced)
+        self.programs = programs
+        self.replaced = replaced
 
     def __getattr__(self, name):
-        return self.values[name]
+        return self.replaced[name] if name in self.replaced else getattr(self.programs, name)
 
     def need(self, *names):
-        missing = [n for n in names if not self.values.get(n)]
+        missing = [n for n in names if not getattr(self, n)]
         assert not missing, "needed: " + ", ".join(missing)
 
 
@@ -385,46 +382,32 @@ def test_images(programs):
     assert checked.returncode == 0, checked.stdout
 
 
-class IsoKit:
-    """A stage whose kit is the ISO image's contents, extracted with their
-    read-only modes: made by make-kit from the sample product with this
-    side's installer."""
-
-    def make_kit(self, omit=(), unreadable=(), sizes=()):
-        assert not (omit or unreadable or sizes)
-        product = make_product(os.path.join(self.folder, "product"))
-        image = os.path.join(self.folder, "Zarquel.iso")
-        result = make_kit(product, os.path.join(self.folder, "kit"), self.installer,
-                          "--iso", image)
-        self.check(result.returncode == 0, "make-kit made the ISO")
-        os.makedirs(self.media, exist_ok=True)
-        extract_iso(image, self.kit)
-        self.check(mode(os.path.join(self.kit, "Zarquel.TXT")) == FILE_MODE,
-                   "the kit's files are read-only")
-
-
-class IsoWineStage(IsoKit, WineStage):
-    pass
-
-
-class IsoHostStage(IsoKit, HostStage):
-    pass
-
-
-class IsoRunnerStage(IsoKit, RunnerStage):
-    pass
+def make_iso_kit(s):
+    """The kit of the stage `s`: the ISO image's contents, extracted with
+    their read-only modes, made by make-kit from the sample product with
+    this side's installer."""
+    side = s.side
+    product = make_product(os.path.join(side.folder, "product"))
+    image = os.path.join(side.folder, "Zarquel.iso")
+    result = make_kit(product, os.path.join(side.folder, "kit"), side.installer,
+                      "--iso", image)
+    s.check(result.returncode == 0, "make-kit made the ISO")
+    os.makedirs(side.media, exist_ok=True)
+    extract_iso(image, side.kit)
+    s.check(mode(os.path.join(side.kit, "Zarquel.TXT")) == FILE_MODE,
+            "the kit's files are read-only")
 
 
 def install_twice(s):
-    """The default installation from the read-only files, then again into
-    the same folder: the second replaces every file the first copied."""
-    s.make_kit()
-    s.make_programs_folder()
-    events = s.run("press OK")
-    s.expect_boxes(events, [FINISHED])
+    """The default installation from the ISO's read-only files, then again
+    into the same folder: the second replaces every file the first copied."""
+    make_iso_kit(s)
+    s.side.make_programs_folder()
+    run = s.run("press OK")
+    s.expect_boxes(run, [FINISHED])
     s.expect_installed("C:\\Zarquel\\", range(len(MANIFEST)))
-    events = s.run("press OK", "answer OK")
-    s.expect_boxes(events, [folder_exists("OK"), FINISHED])
+    run = s.run("press OK", "answer OK")
+    s.expect_boxes(run, [folder_exists("OK"), FINISHED])
     s.expect_installed("C:\\Zarquel\\", range(len(MANIFEST)))
     s.expect_links("C:\\Zarquel\\")
 
@@ -432,8 +415,7 @@ def install_twice(s):
 def test_iso_installs_twice(programs):
     """The ISO's contents install twice in a row on every side."""
     programs.need("work", "build", "host", "runner", "i686")
-    play_on_every_side("iso_install_twice", install_twice, programs,
-                       (IsoWineStage, IsoHostStage, IsoRunnerStage))
+    play_on_every_side("iso_install_twice", install_twice, programs)
 
 
 # ---- The same bytes -----------------------------------------------------------------------
