@@ -1,16 +1,14 @@
-// The kernel services of the host platform: the module, the Windows directory,
-// the last-error value, folders, file copies, the presence probe and the ANSI
+// The kernel services of the host platform: the Windows directory, the
+// last-error value, folders, file copies, the presence probe and the ANSI
 // code page.
 #include "platform/WinApiExtras.h"
 
 #include "platform/host/HostFileWrite.h"
-#include "platform/host/HostModule.h"
 #include "platform/host/HostPaths.h"
 #include "platform/declarations/Codepage.h"
 
 #include <errno.h>
 #include <fcntl.h>
-#include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -20,9 +18,6 @@
 #if defined(__linux__)
 #include <sys/sendfile.h>
 #endif
-#if defined(__APPLE__)
-#include <mach-o/dyld.h>
-#endif
 #if defined(__linux__)
 #include <linux/fs.h>
 #include <sys/ioctl.h>
@@ -31,12 +26,12 @@
 namespace
 {
 
+// Windows keeps one last error per thread, and so does the host. The
+// operations' large buffers (resolved paths, the copy's buffer) are static
+// instead, off the stack: every program of this platform calls them from its
+// one thread (the host Install.EXE, Win32Run, which emulates no threads, the
+// tests), and no operation calls another that uses the same buffer.
 thread_local DWORD LastError = ERROR_SUCCESS;
-
-// What GetModuleHandleA(nullptr) hands out: any distinct non-null value.
-char ProgramModule;
-
-char ProgramPath[HostPathRoom];
 
 const char WindowsDirectory[] = "C:\\WINDOWS";
 
@@ -109,7 +104,7 @@ CopyStep CopyInKernel(int source, int target, off_t left)
 // Reads and writes, from the files' current offsets to the source's end.
 bool CopyThroughBuffer(int source, int target)
 {
-    static char buffer[1 << 16];
+    static char buffer[1 << 16]; // one thread: see LastError
     for (;;) {
         ssize_t got = read(source, buffer, sizeof buffer);
         if (got == 0)
@@ -183,90 +178,6 @@ int OpenOrdinaryFile(const char *host, struct stat *status, DWORD *error)
 
 } // namespace
 
-void RememberProgramPath(const char *argument0)
-{
-    ProgramPath[0] = '\0';
-    if (!argument0 || !strchr(argument0, '/'))
-        return;
-    char folder[HostPathRoom];
-    const char *slash = strrchr(argument0, '/');
-    size_t length = static_cast<size_t>(slash - argument0);
-    if (length == 0 || length >= sizeof folder)
-        length = 1; // "/Install.EXE": the root
-    memcpy(folder, argument0, length);
-    folder[length] = '\0';
-    char resolved[PATH_MAX];
-    if (!realpath(folder, resolved))
-        return;
-    int written = snprintf(ProgramPath, sizeof ProgramPath, "%s/%s",
-                           strcmp(resolved, "/") == 0 ? "" : resolved, slash + 1);
-    if (written < 0 || static_cast<size_t>(written) >= sizeof ProgramPath)
-        ProgramPath[0] = '\0';
-}
-
-bool ProgramHostPath(char *out, unsigned long room)
-{
-    if (ProgramPath[0]) {
-        int written = snprintf(out, room, "%s", ProgramPath);
-        return written >= 0 && static_cast<unsigned long>(written) < room;
-    }
-#if defined(__APPLE__)
-    char raw[HostPathRoom];
-    uint32_t size = sizeof raw;
-    char resolved[PATH_MAX];
-    if (_NSGetExecutablePath(raw, &size) != 0 || !realpath(raw, resolved))
-        return false;
-    int written = snprintf(out, room, "%s", resolved);
-    return written >= 0 && static_cast<unsigned long>(written) < room;
-#else
-    ssize_t length = readlink("/proc/self/exe", out, room - 1);
-    if (length <= 0 || static_cast<unsigned long>(length) >= room - 1)
-        return false;
-    out[length] = '\0';
-    return true;
-#endif
-}
-
-HMODULE WINAPI GetModuleHandleA(LPCSTR moduleName)
-{
-    if (moduleName) {
-        LastError = ERROR_MOD_NOT_FOUND;
-        return nullptr;
-    }
-    return reinterpret_cast<HMODULE>(&ProgramModule);
-}
-
-DWORD WINAPI GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size)
-{
-    if (module && module != reinterpret_cast<HMODULE>(&ProgramModule)) {
-        LastError = ERROR_MOD_NOT_FOUND;
-        return 0;
-    }
-    char host[HostPathRoom];
-    char windows[HostPathRoom];
-    char ansi[HostPathRoom];
-    if (!ProgramHostPath(host, sizeof host) || !WindowsPathOfHost(host, windows, sizeof windows) ||
-        !Utf8ToAnsi(windows, ansi, sizeof ansi, TextFit::WholeOrEmpty)) {
-        LastError = ERROR_PATH_NOT_FOUND;
-        return 0;
-    }
-    if (size == 0) {
-        LastError = ERROR_INSUFFICIENT_BUFFER;
-        return 0;
-    }
-    DWORD length = static_cast<DWORD>(strlen(ansi));
-    if (length >= size) {
-        // As Windows does: the name cut to size - 1 characters and terminated,
-        // the result the full size, the last error "insufficient buffer".
-        memcpy(fileName, ansi, size - 1);
-        fileName[size - 1] = '\0';
-        LastError = ERROR_INSUFFICIENT_BUFFER;
-        return size;
-    }
-    memcpy(fileName, ansi, length + 1);
-    return length;
-}
-
 UINT WINAPI GetWindowsDirectoryA(LPSTR buffer, UINT size)
 {
     PrefixFolder(); // a fresh prefix gets its C:\WINDOWS
@@ -289,7 +200,7 @@ DWORD WINAPI GetLastError()
 
 BOOL WINAPI CreateDirectoryA(LPCSTR pathName, LPSECURITY_ATTRIBUTES)
 {
-    static ResolvedPath path;
+    static ResolvedPath path; // one thread: see LastError
     DWORD error = ResolveAnsiPath(pathName, path);
     if (error != ERROR_SUCCESS)
         return Fail(error);
@@ -308,7 +219,7 @@ BOOL WINAPI CreateDirectoryA(LPCSTR pathName, LPSECURITY_ATTRIBUTES)
 
 BOOL WINAPI CopyFileA(LPCSTR existingFileName, LPCSTR newFileName, BOOL failIfExists)
 {
-    static ResolvedPath source;
+    static ResolvedPath source; // one thread: see LastError
     static ResolvedPath target;
     DWORD error = ResolveAnsiPath(existingFileName, source);
     if (error != ERROR_SUCCESS)
@@ -372,7 +283,7 @@ BOOL WINAPI CopyFileA(LPCSTR existingFileName, LPCSTR newFileName, BOOL failIfEx
 
 FILE *OpenForReading(const char *path)
 {
-    static ResolvedPath resolved;
+    static ResolvedPath resolved; // one thread: see LastError
     DWORD error = ResolveAnsiPath(path, resolved);
     if (error == ERROR_SUCCESS && (resolved.trailingSeparator || resolved.isRoot))
         error = ERROR_INVALID_NAME;
