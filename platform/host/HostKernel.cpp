@@ -33,8 +33,6 @@ namespace
 // tests), and no operation calls another that uses the same buffer.
 thread_local DWORD LastError = ERROR_SUCCESS;
 
-const char WindowsDirectory[] = "C:\\WINDOWS";
-
 BOOL Fail(DWORD code)
 {
     LastError = code;
@@ -180,11 +178,12 @@ int OpenOrdinaryFile(const char *host, struct stat *status, DWORD *error)
 
 UINT WINAPI GetWindowsDirectoryA(LPSTR buffer, UINT size)
 {
-    PrefixFolder(); // a fresh prefix gets its C:\WINDOWS
-    UINT length = sizeof WindowsDirectory - 1;
+    // The prefix's setting; a fresh prefix is set up with that folder.
+    const char *windowsDirectory = PrefixWindowsDirectory();
+    UINT length = static_cast<UINT>(strlen(windowsDirectory));
     if (!buffer || size <= length)
         return length + 1; // the room needed, terminator included
-    memcpy(buffer, WindowsDirectory, length + 1);
+    memcpy(buffer, windowsDirectory, length + 1);
     return length;
 }
 

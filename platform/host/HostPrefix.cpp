@@ -1,5 +1,7 @@
 #include "platform/host/HostPrefix.h"
 
+#include "platform/host/PrefixSettings.h"
+
 #include <errno.h>
 #include <pwd.h>
 #include <stdio.h>
@@ -15,6 +17,7 @@ char Prefix[HostPathRoom];
 bool PrefixChosen = false;
 const char *ChosenFolder = nullptr;
 char ChosenFolderText[HostPathRoom];
+PrefixSettings Settings;
 
 bool Compose(char *out, size_t room, const char *first, const char *second)
 {
@@ -72,9 +75,10 @@ bool WithoutHostDrive()
     return setting != nullptr && setting[0] != '\0' && strcmp(setting, "0") != 0;
 }
 
-// A fresh prefix looks like a fresh Windows: C:\WINDOWS with its Start Menu,
-// drive C: on drive_c and Z: on the host's root (unless made without it). A
-// prefix is set up once: a drive removed later, Z: among them, stays removed.
+// A fresh prefix looks like a fresh Windows: its Windows directory (by
+// default C:\WINDOWS) with its Start Menu, drive C: on drive_c and Z: on the
+// host's root (unless made without it). A prefix is set up once: a drive
+// removed later, Z: among them, stays removed.
 void SetUpPrefix(const char *prefix)
 {
     char path[HostPathRoom];
@@ -83,18 +87,11 @@ void SetUpPrefix(const char *prefix)
     struct stat status;
     if (lstat(path, &status) == 0)
         return;
-    if (!MakeFolders(prefix))
+    int length = snprintf(path, sizeof path, "%s/drive_c/%s/Start Menu/Programs", prefix,
+                          Settings.windowsFolder);
+    if (length < 0 || static_cast<size_t>(length) >= sizeof path || !MakeFolders(path) ||
+        !Compose(path, sizeof path, prefix, "/dosdevices") || !MakeFolder(path))
         return;
-    static const char *const Folders[] = {
-        "/drive_c",
-        "/drive_c/WINDOWS",
-        "/drive_c/WINDOWS/Start Menu",
-        "/drive_c/WINDOWS/Start Menu/Programs",
-        "/dosdevices",
-    };
-    for (const char *folder : Folders)
-        if (!Compose(path, sizeof path, prefix, folder) || !MakeFolder(path))
-            return;
     if (Compose(path, sizeof path, prefix, "/dosdevices/c:"))
         MakeDriveLink("../drive_c", path);
     if (!WithoutHostDrive() && Compose(path, sizeof path, prefix, "/dosdevices/z:"))
@@ -105,6 +102,7 @@ void SetUpPrefix(const char *prefix)
 void ChoosePrefix()
 {
     Prefix[0] = '\0';
+    DefaultPrefixSettings(Settings);
     const char *named = ChosenFolder ? ChosenFolder : getenv("ZARQUEL_PREFIX");
     char home[HostPathRoom];
     if (!named || !*named) {
@@ -132,8 +130,13 @@ void ChoosePrefix()
     size_t length = strlen(Prefix);
     while (length > 1 && Prefix[length - 1] == '/')
         Prefix[--length] = '\0';
-    if (Prefix[0])
-        SetUpPrefix(Prefix);
+    if (!Prefix[0])
+        return;
+    char problem[HostPathRoom + 200];
+    if (!ReadPrefixSettings(Prefix, Settings, problem, sizeof problem))
+        fprintf(stderr, "%s; the settings are ignored: the Windows directory is C:\\WINDOWS\n",
+                problem);
+    SetUpPrefix(Prefix);
 }
 
 } // namespace
@@ -145,6 +148,12 @@ const char *PrefixFolder()
         PrefixChosen = true;
     }
     return Prefix;
+}
+
+const char *PrefixWindowsDirectory()
+{
+    PrefixFolder();
+    return Settings.windowsDirectory;
 }
 
 void UsePrefix(const char *hostFolder)
