@@ -344,18 +344,20 @@ def long_destination(s):
                   link_names=[LINKS[1][0]])
 
 
-@case("faults", sides=("host",))
+@case("faults", sides=("host", "runner"))
 def long_windows_directory(s):
-    """Windows directories of 206, 207 and 239 characters: Start Menu link paths
-    at and beyond 260 UTF-16 units. The host only: Wine's is always C:\\windows."""
-    s.installer = s.windows_directory_installer
+    """Windows directories of 206, 207 and 239 characters, set in the prefix's
+    settings: Start Menu link paths at and beyond 260 UTF-16 units. Not under
+    Wine: its Windows directory is always C:\\windows, and a stand-in for its
+    GetWindowsDirectory would test the stand-in, not Wine."""
     prepare(s)
     for length, boxes, written in ((206, [START_MENU_FAILED], [LINKS[0][0]]),
                                    (207, [START_MENU_FAILED], []),
                                    (239, [START_MENU_FAILED], [])):
         windows = deep_folder(s, length)
         s.windows_folder = windows
-        s.windows_directory = windows
+        with open(os.path.join(s.machine.path, "settings"), "w", encoding="utf-8") as f:
+            f.write(f"WindowsDirectory={windows}\n")
         s.make_programs_folder()
         dest = f"C:\\Z{length}\\"
         before = s.snapshot()

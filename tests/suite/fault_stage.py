@@ -192,14 +192,12 @@ class HostStage(Stage):
     side = "host"
     windows_folder = HOST_WINDOWS_FOLDER
 
-    def __init__(self, case, work, installer, windows_directory_installer):
+    def __init__(self, case, work, installer):
         super().__init__(case, work)
         self.installer = installer
-        self.windows_directory_installer = windows_directory_installer
         self.machine = machines.HostPrefix(os.path.join(self.folder, "prefix"))
         self.machine.lay_out_for_user()
         self.machine.map_drive("d", self.media)
-        self.windows_directory = None
 
     def run(self, *actions, timeout=60):
         """Runs the kit's Install.EXE with the actions as answer lines."""
@@ -207,12 +205,9 @@ class HostStage(Stage):
         machines.give_to_user(self.machine.path)
         uid, gid = machines.user_ids()
         os.chown(self.folder, uid, gid)
-        env = {}
-        if self.windows_directory:
-            env["ZARQUEL_FAULT_WINDOWS_DIRECTORY"] = self.windows_directory
         events = sides.run_host(self.command(), self.machine, self.folder,
                                 sides.answer_lines(actions), f"run{self.runs}",
-                                timeout=timeout, user=True, env=env, answers_all=False)
+                                timeout=timeout, user=True, answers_all=False)
         return Result(events)
 
     def command(self):
@@ -226,7 +221,7 @@ class RunnerStage(HostStage):
     side = "runner"
 
     def __init__(self, case, work, runner, installer):
-        super().__init__(case, work, installer, None)
+        super().__init__(case, work, installer)
         self.runner = runner
 
     def command(self):

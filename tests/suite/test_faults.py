@@ -11,9 +11,8 @@ from suite.fault_stage import HostStage, RunnerStage, WineStage
 
 def stage_of(side, name, programs):
     if side == "host":
-        programs.need("work", "host", "windows_directory_installer")
-        return HostStage(name, programs.work, programs.host,
-                         programs.windows_directory_installer)
+        programs.need("work", "host")
+        return HostStage(name, programs.work, programs.host)
     if side == "runner":
         programs.need("work", "runner", "i686")
         return RunnerStage(name, programs.work, programs.runner, programs.i686)
