@@ -5,6 +5,7 @@
 
 #include "platform/host/HostFileWrite.h"
 #include "platform/host/HostPaths.h"
+#include "platform/host/HostSystemCalls.h"
 #include "platform/declarations/Codepage.h"
 
 #include <errno.h>
@@ -15,13 +16,6 @@
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
-#if defined(__linux__)
-#include <sys/sendfile.h>
-#endif
-#if defined(__linux__)
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#endif
 
 namespace
 {
@@ -63,7 +57,7 @@ CopyStep CloneData(int source, int target, const struct stat &sourceStatus, dev_
 {
     if (NoClone.known && NoClone.source == sourceStatus.st_dev && NoClone.target == targetDevice)
         return NotOffered;
-    if (ioctl(target, FICLONE, source) == 0)
+    if (HostSystem.clone(target, source) == 0)
         return Copied;
     // Whatever stops a clone, the data can still be copied.
     if (IsNotOffered(errno))
@@ -78,8 +72,9 @@ CopyStep CopyInKernel(int source, int target, off_t left)
     bool ranges = true;
     while (left > 0) {
         size_t chunk = left < (1 << 30) ? static_cast<size_t>(left) : (1 << 30);
-        ssize_t done = ranges ? copy_file_range(source, nullptr, target, nullptr, chunk, 0)
-                              : sendfile(target, source, nullptr, chunk);
+        ssize_t done = ranges
+                           ? HostSystem.copy_file_range(source, nullptr, target, nullptr, chunk, 0)
+                           : HostSystem.sendfile(target, source, nullptr, chunk);
         if (done == 0)
             return Copied; // the source became shorter
         if (done > 0) {
@@ -104,7 +99,7 @@ bool CopyThroughBuffer(int source, int target)
 {
     static char buffer[1 << 16]; // one thread: see LastError
     for (;;) {
-        ssize_t got = read(source, buffer, sizeof buffer);
+        ssize_t got = HostSystem.read(source, buffer, sizeof buffer);
         if (got == 0)
             return true;
         if (got < 0) {
@@ -153,21 +148,21 @@ bool IsOrdinaryFile(const struct stat &status)
 // descriptor, or -1 with the Windows error in `error`.
 int OpenOrdinaryFile(const char *host, struct stat *status, DWORD *error)
 {
-    int file = open(host, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    int file = HostSystem.open(host, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
     // Only a regular file that another process holds a lease on refuses an
     // open that may not wait (a pipe opens at once). Its open waits, as
     // Windows waits for an oplock to break; the kernel bounds the wait by its
     // lease-break time, and what opened is checked below all the same.
     if (file < 0 && errno == EWOULDBLOCK)
-        file = open(host, O_RDONLY | O_NOCTTY | O_CLOEXEC);
+        file = HostSystem.open(host, O_RDONLY | O_NOCTTY | O_CLOEXEC, 0);
     if (file < 0) {
         *error = WindowsErrorOf(errno, ERROR_FILE_NOT_FOUND);
         return -1;
     }
-    int flags = fcntl(file, F_GETFL);
-    if (fstat(file, status) != 0 || !IsOrdinaryFile(*status) || flags < 0 ||
-        fcntl(file, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        close(file);
+    int flags = HostSystem.fcntl(file, F_GETFL, 0);
+    if (HostSystem.fstat(file, status) != 0 || !IsOrdinaryFile(*status) || flags < 0 ||
+        HostSystem.fcntl(file, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        HostSystem.close(file);
         *error = ERROR_ACCESS_DENIED;
         return -1;
     }
@@ -210,7 +205,7 @@ BOOL WINAPI CreateDirectoryA(LPCSTR pathName, LPSECURITY_ATTRIBUTES)
         return Fail(ERROR_ACCESS_DENIED);
     if (path.exists)
         return Fail(ERROR_ALREADY_EXISTS);
-    if (mkdir(path.host, 0777) != 0)
+    if (HostSystem.mkdir(path.host, 0777) != 0)
         return Fail(WindowsErrorOf(errno, ERROR_PATH_NOT_FOUND));
     // Success leaves the last error as it was.
     return TRUE;
@@ -260,16 +255,16 @@ BOOL WINAPI CopyFileA(LPCSTR existingFileName, LPCSTR newFileName, BOOL failIfEx
     HostFileWrite output;
     int cause = BeginFileWrite(output, target.folder, status.st_mode & 0777);
     if (cause != 0) {
-        close(input);
+        HostSystem.close(input);
         return Fail(cause == ENAMETOOLONG ? ERROR_FILENAME_EXCED_RANGE
                                           : WindowsErrorOf(cause, ERROR_PATH_NOT_FOUND));
     }
     struct timespec times[2] = {AccessTime(status), ModificationTime(status)};
     // The data goes onto the device of the target's folder.
     bool copied = CopyData(input, output.descriptor, status, target.folderDevice) &&
-                  futimens(output.descriptor, times) == 0;
+                  HostSystem.futimens(output.descriptor, times) == 0;
     cause = errno;
-    close(input);
+    HostSystem.close(input);
     if (!copied) {
         AbandonFileWrite(output);
         return Fail(WindowsErrorOf(cause, ERROR_PATH_NOT_FOUND));
@@ -306,7 +301,7 @@ FILE *OpenForReading(const char *path)
     FILE *stream = fdopen(file, "rb");
     if (!stream) {
         LastError = WindowsErrorOf(errno, ERROR_FILE_NOT_FOUND);
-        close(file);
+        HostSystem.close(file);
     }
     return stream;
 }

@@ -5,6 +5,7 @@
 #include "platform/WinApiExtras.h"
 #include "platform/declarations/Codepage.h"
 #include "platform/host/HostPaths.h"
+#include "platform/host/HostSystemCalls.h"
 
 #include <limits.h>
 #include <stdio.h>
@@ -39,7 +40,7 @@ void RememberProgramPath(const char *argument0)
     memcpy(folder, argument0, length);
     folder[length] = '\0';
     char resolved[PATH_MAX];
-    if (!realpath(folder, resolved))
+    if (!HostSystem.realpath(folder, resolved))
         return;
     int written = snprintf(ProgramPath, sizeof ProgramPath, "%s/%s",
                            strcmp(resolved, "/") == 0 ? "" : resolved, slash + 1);
@@ -57,12 +58,12 @@ bool ProgramHostPath(char *out, unsigned long room)
     char raw[HostPathRoom];
     uint32_t size = sizeof raw;
     char resolved[PATH_MAX];
-    if (_NSGetExecutablePath(raw, &size) != 0 || !realpath(raw, resolved))
+    if (_NSGetExecutablePath(raw, &size) != 0 || !HostSystem.realpath(raw, resolved))
         return false;
     int written = snprintf(out, room, "%s", resolved);
     return written >= 0 && static_cast<unsigned long>(written) < room;
 #else
-    ssize_t length = readlink("/proc/self/exe", out, room - 1);
+    ssize_t length = HostSystem.readlink("/proc/self/exe", out, room - 1);
     if (length <= 0 || static_cast<unsigned long>(length) >= room - 1)
         return false;
     out[length] = '\0';

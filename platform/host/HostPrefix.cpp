@@ -1,5 +1,6 @@
 #include "platform/host/HostPrefix.h"
 
+#include "platform/host/HostSystemCalls.h"
 #include "platform/host/PrefixSettings.h"
 
 #include <errno.h>
@@ -36,7 +37,7 @@ void Warn(const char *what, const char *path)
 
 bool MakeFolder(const char *path)
 {
-    if (mkdir(path, 0777) == 0 || errno == EEXIST)
+    if (HostSystem.mkdir(path, 0777) == 0 || errno == EEXIST)
         return true;
     Warn("create the folder", path);
     return false;
@@ -61,9 +62,9 @@ bool MakeFolders(const char *path)
 void MakeDriveLink(const char *target, const char *link)
 {
     struct stat status;
-    if (lstat(link, &status) == 0)
+    if (HostSystem.lstat(link, &status) == 0)
         return; // the user's own mapping stays
-    if (symlink(target, link) != 0)
+    if (HostSystem.symlink(target, link) != 0)
         Warn("create the drive link", link);
 }
 
@@ -85,7 +86,7 @@ void SetUpPrefix(const char *prefix)
     if (!Compose(path, sizeof path, prefix, "/drive_c"))
         return;
     struct stat status;
-    if (lstat(path, &status) == 0)
+    if (HostSystem.lstat(path, &status) == 0)
         return;
     int length = snprintf(path, sizeof path, "%s/drive_c/%s/Start Menu/Programs", prefix,
                           Settings.windowsFolder);
@@ -119,7 +120,7 @@ void ChoosePrefix()
         Compose(Prefix, sizeof Prefix, named, "");
     } else {
         char current[HostPathRoom];
-        if (!getcwd(current, sizeof current))
+        if (!HostSystem.getcwd(current, sizeof current))
             return;
         size_t length = strlen(current);
         if (length + 1 < sizeof current && current[length - 1] != '/')
@@ -188,7 +189,7 @@ bool DriveLink(char letter, char *out, size_t room)
         if (!DriveLinkName(letter, attempt, out, room))
             return false;
         struct stat status;
-        if (lstat(out, &status) == 0)
+        if (HostSystem.lstat(out, &status) == 0)
             return true;
     }
     return false;
@@ -201,10 +202,10 @@ bool DriveFolder(char letter, char *out, size_t room, struct stat &status)
     for (int attempt = 0; attempt < 2; attempt++) {
         if (!DriveLinkName(letter, attempt, out, room))
             return false;
-        if (stat(out, &status) == 0)
+        if (HostSystem.stat(out, &status) == 0)
             return S_ISDIR(status.st_mode);
         struct stat link;
-        if (lstat(out, &link) == 0)
+        if (HostSystem.lstat(out, &link) == 0)
             return false;
     }
     return false;

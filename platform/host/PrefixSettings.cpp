@@ -3,6 +3,7 @@
 
 #include "platform/declarations/Codepage.h"
 #include "platform/host/HostPrefix.h"
+#include "platform/host/HostSystemCalls.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -26,7 +27,7 @@ bool IsBlank(char c)
 // file is read, opened without waiting, as a named pipe would make it wait.
 long ReadSettingsFile(const char *path, char *text, char *problem, size_t room)
 {
-    int file = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    int file = HostSystem.open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
     if (file < 0) {
         if (errno == ENOENT)
             return 0;
@@ -34,26 +35,26 @@ long ReadSettingsFile(const char *path, char *text, char *problem, size_t room)
         return -1;
     }
     struct stat status;
-    if (fstat(file, &status) != 0 || !S_ISREG(status.st_mode)) {
-        close(file);
+    if (HostSystem.fstat(file, &status) != 0 || !S_ISREG(status.st_mode)) {
+        HostSystem.close(file);
         snprintf(problem, room, "%s: not a regular file", path);
         return -1;
     }
     long length = 0;
     for (;;) {
-        ssize_t got = read(file, text + length, PrefixSettingsRoom + 1 - length);
+        ssize_t got = HostSystem.read(file, text + length, PrefixSettingsRoom + 1 - length);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0) {
             snprintf(problem, room, "%s: %s", path, strerror(errno));
-            close(file);
+            HostSystem.close(file);
             return -1;
         }
         length += got;
         if (got == 0 || length > PrefixSettingsRoom)
             break;
     }
-    close(file);
+    HostSystem.close(file);
     if (length > PrefixSettingsRoom) {
         snprintf(problem, room, "%s: larger than %d bytes", path, PrefixSettingsRoom);
         return -1;
