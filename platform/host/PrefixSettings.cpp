@@ -171,18 +171,17 @@ bool ReadPrefixSettings(const char *prefix, PrefixSettings &settings, char *prob
     int written = snprintf(path, sizeof path, "%s/settings", prefix);
     if (written < 0 || static_cast<size_t>(written) >= sizeof path)
         return true; // no prefix that could hold the file
-    static char
-        text[PrefixSettingsRoom + 1]; // read once per prefix, on the thread that runs the program
+    char text[PrefixSettingsRoom + 1];
     long length = ReadSettingsFile(path, text, problem, room);
     if (length < 0)
         return false;
-    PrefixSettings read = settings;
+    PrefixSettings taken = settings;
     int number = 1;
     for (char *line = text; line < text + length; number++) {
         char *end = strchr(line, '\n');
         if (end)
             *end = '\0';
-        const char *wrong = TakeLine(line, read);
+        const char *wrong = TakeLine(line, taken);
         if (wrong) {
             snprintf(problem, room, "%s, line %d: %s", path, number, wrong);
             return false;
@@ -191,6 +190,6 @@ bool ReadPrefixSettings(const char *prefix, PrefixSettings &settings, char *prob
             break;
         line = end + 1;
     }
-    settings = read;
+    settings = taken;
     return true;
 }
