@@ -6,6 +6,7 @@
 
 #include "platform/host/HostFileWrite.h"
 #include "platform/host/HostPaths.h"
+#include "platform/host/HostSystemCalls.h"
 
 #include <errno.h>
 #include <sys/stat.h>
@@ -71,7 +72,7 @@ BOOL WINAPI SetFileAttributesA(LPCSTR fileName, DWORD fileAttributes)
         wanted = mode & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
     else if (IsReadOnly(path.status))
         wanted = mode | (S_IWUSR & ~CurrentUmask()); // the owner's, as a new file gets it
-    if (wanted != mode && chmod(path.host, wanted) != 0) {
+    if (wanted != mode && HostSystem.chmod(path.host, wanted) != 0) {
         SetLastError(WindowsErrorOf(errno, ERROR_FILE_NOT_FOUND));
         return FALSE;
     }

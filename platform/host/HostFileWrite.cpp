@@ -2,6 +2,7 @@
 #include "platform/host/HostFileWrite.h"
 
 #include "platform/host/EndingSignals.h"
+#include "platform/host/HostSystemCalls.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -21,7 +22,7 @@ volatile sig_atomic_t TemporaryPending = 0;
 void RemovePendingTemporary()
 {
     if (TemporaryPending)
-        unlink(PendingTemporary);
+        unlink(PendingTemporary); // not through the table: a signal handler's call
     TemporaryPending = 0;
 }
 
@@ -73,9 +74,9 @@ int PutNamedTemporary(const char *temporary, const char *target)
 {
     sigset_t previous;
     BlockEndingSignals(&previous);
-    int result = target != nullptr && rename(temporary, target) == 0 ? 0 : errno;
+    int result = target != nullptr && HostSystem.rename(temporary, target) == 0 ? 0 : errno;
     if (target == nullptr || result != 0)
-        unlink(temporary);
+        HostSystem.unlink(temporary);
     TemporaryPending = 0;
     UnblockEndingSignals(previous);
     return target == nullptr ? 0 : result;
@@ -105,7 +106,7 @@ int LinkUnnamed(const HostFileWrite &file, const char *target)
 {
     char self[64];
     snprintf(self, sizeof self, "/proc/self/fd/%d", file.descriptor);
-    if (linkat(AT_FDCWD, self, AT_FDCWD, target, AT_SYMLINK_FOLLOW) == 0)
+    if (HostSystem.linkat(AT_FDCWD, self, AT_FDCWD, target, AT_SYMLINK_FOLLOW) == 0)
         return 0;
     if (errno != EEXIST)
         return errno;
@@ -114,7 +115,9 @@ int LinkUnnamed(const HostFileWrite &file, const char *target)
     BlockEndingSignals(&previous);
     int result =
         MakeNamedTemporary(file.folder, temporary, sizeof temporary, [&](const char *name) {
-            return linkat(AT_FDCWD, self, AT_FDCWD, name, AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+            return HostSystem.linkat(AT_FDCWD, self, AT_FDCWD, name, AT_SYMLINK_FOLLOW) == 0
+                       ? 0
+                       : errno;
         });
     if (result == 0)
         result = PutNamedTemporary(temporary, target);
@@ -135,7 +138,7 @@ int BeginFileWrite(HostFileWrite &file, const char *folder, mode_t mode, FileWri
         return ENAMETOOLONG;
 #if defined(O_TMPFILE)
     if (way == UnnamedWhereOffered && ProcessFilesVisible()) {
-        file.descriptor = open(folder, O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+        file.descriptor = HostSystem.open(folder, O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
         if (file.descriptor >= 0)
             return 0;
         if (!UnnamedNotOffered(errno))
@@ -144,7 +147,7 @@ int BeginFileWrite(HostFileWrite &file, const char *folder, mode_t mode, FileWri
 #endif
     file.named = true;
     return MakeNamedTemporary(folder, file.temporary, sizeof file.temporary, [&](const char *name) {
-        file.descriptor = open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        file.descriptor = HostSystem.open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
         return file.descriptor >= 0 ? 0 : errno;
     });
 }
@@ -152,7 +155,7 @@ int BeginFileWrite(HostFileWrite &file, const char *folder, mode_t mode, FileWri
 int FinishFileWrite(HostFileWrite &file, const char *target)
 {
     if (file.named) {
-        int result = close(file.descriptor) == 0 ? 0 : errno;
+        int result = HostSystem.close(file.descriptor) == 0 ? 0 : errno;
         file.descriptor = -1;
         if (result != 0) {
             PutNamedTemporary(file.temporary, nullptr);
@@ -166,9 +169,9 @@ int FinishFileWrite(HostFileWrite &file, const char *target)
 #endif
     // A file whose last writes the file system reports as failed at the close
     // may be incomplete: it does not stay under the target's name.
-    if (close(file.descriptor) != 0 && result == 0) {
+    if (HostSystem.close(file.descriptor) != 0 && result == 0) {
         result = errno;
-        unlink(target);
+        HostSystem.unlink(target);
     }
     file.descriptor = -1;
     return result;
@@ -177,7 +180,7 @@ int FinishFileWrite(HostFileWrite &file, const char *target)
 void AbandonFileWrite(HostFileWrite &file)
 {
     if (file.descriptor >= 0)
-        close(file.descriptor);
+        HostSystem.close(file.descriptor);
     file.descriptor = -1;
     if (file.named)
         PutNamedTemporary(file.temporary, nullptr);
@@ -187,7 +190,7 @@ bool WriteAll(int descriptor, const void *data, size_t size)
 {
     const char *bytes = static_cast<const char *>(data);
     while (size > 0) {
-        ssize_t done = write(descriptor, bytes, size);
+        ssize_t done = HostSystem.write(descriptor, bytes, size);
         if (done < 0) {
             if (errno == EINTR)
                 continue;

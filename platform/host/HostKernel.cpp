@@ -1,44 +1,31 @@
-// The kernel services of the host platform: the module, the Windows directory,
-// the last-error value, folders, file copies, the presence probe and the ANSI
+// The kernel services of the host platform: the Windows directory, the
+// last-error value, folders, file copies, the presence probe and the ANSI
 // code page.
 #include "platform/WinApiExtras.h"
 
 #include "platform/host/HostFileWrite.h"
-#include "platform/host/HostModule.h"
 #include "platform/host/HostPaths.h"
+#include "platform/host/HostSystemCalls.h"
 #include "platform/declarations/Codepage.h"
 
 #include <errno.h>
 #include <fcntl.h>
-#include <limits.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
-#if defined(__linux__)
-#include <sys/sendfile.h>
-#endif
-#if defined(__APPLE__)
-#include <mach-o/dyld.h>
-#endif
-#if defined(__linux__)
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#endif
 
 namespace
 {
 
+// Windows keeps one last error per thread, and so does the host. The
+// operations' large buffers (resolved paths, the copy's buffer) are static
+// instead, off the stack: every program of this platform calls them from its
+// one thread (the host Install.EXE, Win32Run, which emulates no threads, the
+// tests), and no operation calls another that uses the same buffer.
 thread_local DWORD LastError = ERROR_SUCCESS;
-
-// What GetModuleHandleA(nullptr) hands out: any distinct non-null value.
-char ProgramModule;
-
-char ProgramPath[HostPathRoom];
-
-const char WindowsDirectory[] = "C:\\WINDOWS";
 
 BOOL Fail(DWORD code)
 {
@@ -70,7 +57,7 @@ CopyStep CloneData(int source, int target, const struct stat &sourceStatus, dev_
 {
     if (NoClone.known && NoClone.source == sourceStatus.st_dev && NoClone.target == targetDevice)
         return NotOffered;
-    if (ioctl(target, FICLONE, source) == 0)
+    if (HostSystem.clone(target, source) == 0)
         return Copied;
     // Whatever stops a clone, the data can still be copied.
     if (IsNotOffered(errno))
@@ -85,8 +72,9 @@ CopyStep CopyInKernel(int source, int target, off_t left)
     bool ranges = true;
     while (left > 0) {
         size_t chunk = left < (1 << 30) ? static_cast<size_t>(left) : (1 << 30);
-        ssize_t done = ranges ? copy_file_range(source, nullptr, target, nullptr, chunk, 0)
-                              : sendfile(target, source, nullptr, chunk);
+        ssize_t done = ranges
+                           ? HostSystem.copy_file_range(source, nullptr, target, nullptr, chunk, 0)
+                           : HostSystem.sendfile(target, source, nullptr, chunk);
         if (done == 0)
             return Copied; // the source became shorter
         if (done > 0) {
@@ -109,9 +97,9 @@ CopyStep CopyInKernel(int source, int target, off_t left)
 // Reads and writes, from the files' current offsets to the source's end.
 bool CopyThroughBuffer(int source, int target)
 {
-    static char buffer[1 << 16];
+    static char buffer[1 << 16]; // one thread: see LastError
     for (;;) {
-        ssize_t got = read(source, buffer, sizeof buffer);
+        ssize_t got = HostSystem.read(source, buffer, sizeof buffer);
         if (got == 0)
             return true;
         if (got < 0) {
@@ -160,21 +148,21 @@ bool IsOrdinaryFile(const struct stat &status)
 // descriptor, or -1 with the Windows error in `error`.
 int OpenOrdinaryFile(const char *host, struct stat *status, DWORD *error)
 {
-    int file = open(host, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    int file = HostSystem.open(host, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0);
     // Only a regular file that another process holds a lease on refuses an
     // open that may not wait (a pipe opens at once). Its open waits, as
     // Windows waits for an oplock to break; the kernel bounds the wait by its
     // lease-break time, and what opened is checked below all the same.
     if (file < 0 && errno == EWOULDBLOCK)
-        file = open(host, O_RDONLY | O_NOCTTY | O_CLOEXEC);
+        file = HostSystem.open(host, O_RDONLY | O_NOCTTY | O_CLOEXEC, 0);
     if (file < 0) {
         *error = WindowsErrorOf(errno, ERROR_FILE_NOT_FOUND);
         return -1;
     }
-    int flags = fcntl(file, F_GETFL);
-    if (fstat(file, status) != 0 || !IsOrdinaryFile(*status) || flags < 0 ||
-        fcntl(file, F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        close(file);
+    int flags = HostSystem.fcntl(file, F_GETFL, 0);
+    if (HostSystem.fstat(file, status) != 0 || !IsOrdinaryFile(*status) || flags < 0 ||
+        HostSystem.fcntl(file, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        HostSystem.close(file);
         *error = ERROR_ACCESS_DENIED;
         return -1;
     }
@@ -183,97 +171,14 @@ int OpenOrdinaryFile(const char *host, struct stat *status, DWORD *error)
 
 } // namespace
 
-void RememberProgramPath(const char *argument0)
-{
-    ProgramPath[0] = '\0';
-    if (!argument0 || !strchr(argument0, '/'))
-        return;
-    char folder[HostPathRoom];
-    const char *slash = strrchr(argument0, '/');
-    size_t length = static_cast<size_t>(slash - argument0);
-    if (length == 0 || length >= sizeof folder)
-        length = 1; // "/Install.EXE": the root
-    memcpy(folder, argument0, length);
-    folder[length] = '\0';
-    char resolved[PATH_MAX];
-    if (!realpath(folder, resolved))
-        return;
-    int written = snprintf(ProgramPath, sizeof ProgramPath, "%s/%s",
-                           strcmp(resolved, "/") == 0 ? "" : resolved, slash + 1);
-    if (written < 0 || static_cast<size_t>(written) >= sizeof ProgramPath)
-        ProgramPath[0] = '\0';
-}
-
-bool ProgramHostPath(char *out, unsigned long room)
-{
-    if (ProgramPath[0]) {
-        int written = snprintf(out, room, "%s", ProgramPath);
-        return written >= 0 && static_cast<unsigned long>(written) < room;
-    }
-#if defined(__APPLE__)
-    char raw[HostPathRoom];
-    uint32_t size = sizeof raw;
-    char resolved[PATH_MAX];
-    if (_NSGetExecutablePath(raw, &size) != 0 || !realpath(raw, resolved))
-        return false;
-    int written = snprintf(out, room, "%s", resolved);
-    return written >= 0 && static_cast<unsigned long>(written) < room;
-#else
-    ssize_t length = readlink("/proc/self/exe", out, room - 1);
-    if (length <= 0 || static_cast<unsigned long>(length) >= room - 1)
-        return false;
-    out[length] = '\0';
-    return true;
-#endif
-}
-
-HMODULE WINAPI GetModuleHandleA(LPCSTR moduleName)
-{
-    if (moduleName) {
-        LastError = ERROR_MOD_NOT_FOUND;
-        return nullptr;
-    }
-    return reinterpret_cast<HMODULE>(&ProgramModule);
-}
-
-DWORD WINAPI GetModuleFileNameA(HMODULE module, LPSTR fileName, DWORD size)
-{
-    if (module && module != reinterpret_cast<HMODULE>(&ProgramModule)) {
-        LastError = ERROR_MOD_NOT_FOUND;
-        return 0;
-    }
-    char host[HostPathRoom];
-    char windows[HostPathRoom];
-    char ansi[HostPathRoom];
-    if (!ProgramHostPath(host, sizeof host) || !WindowsPathOfHost(host, windows, sizeof windows) ||
-        !Utf8ToAnsi(windows, ansi, sizeof ansi, TextFit::WholeOrEmpty)) {
-        LastError = ERROR_PATH_NOT_FOUND;
-        return 0;
-    }
-    if (size == 0) {
-        LastError = ERROR_INSUFFICIENT_BUFFER;
-        return 0;
-    }
-    DWORD length = static_cast<DWORD>(strlen(ansi));
-    if (length >= size) {
-        // As Windows does: the name cut to size - 1 characters and terminated,
-        // the result the full size, the last error "insufficient buffer".
-        memcpy(fileName, ansi, size - 1);
-        fileName[size - 1] = '\0';
-        LastError = ERROR_INSUFFICIENT_BUFFER;
-        return size;
-    }
-    memcpy(fileName, ansi, length + 1);
-    return length;
-}
-
 UINT WINAPI GetWindowsDirectoryA(LPSTR buffer, UINT size)
 {
-    PrefixFolder(); // a fresh prefix gets its C:\WINDOWS
-    UINT length = sizeof WindowsDirectory - 1;
+    // The prefix's setting; a fresh prefix is set up with that folder.
+    const char *windowsDirectory = PrefixWindowsDirectory();
+    UINT length = static_cast<UINT>(strlen(windowsDirectory));
     if (!buffer || size <= length)
         return length + 1; // the room needed, terminator included
-    memcpy(buffer, WindowsDirectory, length + 1);
+    memcpy(buffer, windowsDirectory, length + 1);
     return length;
 }
 
@@ -289,7 +194,7 @@ DWORD WINAPI GetLastError()
 
 BOOL WINAPI CreateDirectoryA(LPCSTR pathName, LPSECURITY_ATTRIBUTES)
 {
-    static ResolvedPath path;
+    static ResolvedPath path; // one thread: see LastError
     DWORD error = ResolveAnsiPath(pathName, path);
     if (error != ERROR_SUCCESS)
         return Fail(error);
@@ -300,7 +205,7 @@ BOOL WINAPI CreateDirectoryA(LPCSTR pathName, LPSECURITY_ATTRIBUTES)
         return Fail(ERROR_ACCESS_DENIED);
     if (path.exists)
         return Fail(ERROR_ALREADY_EXISTS);
-    if (mkdir(path.host, 0777) != 0)
+    if (HostSystem.mkdir(path.host, 0777) != 0)
         return Fail(WindowsErrorOf(errno, ERROR_PATH_NOT_FOUND));
     // Success leaves the last error as it was.
     return TRUE;
@@ -308,7 +213,7 @@ BOOL WINAPI CreateDirectoryA(LPCSTR pathName, LPSECURITY_ATTRIBUTES)
 
 BOOL WINAPI CopyFileA(LPCSTR existingFileName, LPCSTR newFileName, BOOL failIfExists)
 {
-    static ResolvedPath source;
+    static ResolvedPath source; // one thread: see LastError
     static ResolvedPath target;
     DWORD error = ResolveAnsiPath(existingFileName, source);
     if (error != ERROR_SUCCESS)
@@ -350,16 +255,16 @@ BOOL WINAPI CopyFileA(LPCSTR existingFileName, LPCSTR newFileName, BOOL failIfEx
     HostFileWrite output;
     int cause = BeginFileWrite(output, target.folder, status.st_mode & 0777);
     if (cause != 0) {
-        close(input);
+        HostSystem.close(input);
         return Fail(cause == ENAMETOOLONG ? ERROR_FILENAME_EXCED_RANGE
                                           : WindowsErrorOf(cause, ERROR_PATH_NOT_FOUND));
     }
     struct timespec times[2] = {AccessTime(status), ModificationTime(status)};
     // The data goes onto the device of the target's folder.
     bool copied = CopyData(input, output.descriptor, status, target.folderDevice) &&
-                  futimens(output.descriptor, times) == 0;
+                  HostSystem.futimens(output.descriptor, times) == 0;
     cause = errno;
-    close(input);
+    HostSystem.close(input);
     if (!copied) {
         AbandonFileWrite(output);
         return Fail(WindowsErrorOf(cause, ERROR_PATH_NOT_FOUND));
@@ -372,7 +277,7 @@ BOOL WINAPI CopyFileA(LPCSTR existingFileName, LPCSTR newFileName, BOOL failIfEx
 
 FILE *OpenForReading(const char *path)
 {
-    static ResolvedPath resolved;
+    static ResolvedPath resolved; // one thread: see LastError
     DWORD error = ResolveAnsiPath(path, resolved);
     if (error == ERROR_SUCCESS && (resolved.trailingSeparator || resolved.isRoot))
         error = ERROR_INVALID_NAME;
@@ -396,7 +301,7 @@ FILE *OpenForReading(const char *path)
     FILE *stream = fdopen(file, "rb");
     if (!stream) {
         LastError = WindowsErrorOf(errno, ERROR_FILE_NOT_FOUND);
-        close(file);
+        HostSystem.close(file);
     }
     return stream;
 }

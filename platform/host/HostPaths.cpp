@@ -1,6 +1,7 @@
 #include "platform/host/HostPaths.h"
 
 #include "platform/host/HostNames.h"
+#include "platform/host/HostSystemCalls.h"
 #include "platform/declarations/Codepage.h"
 
 #include <dirent.h>
@@ -48,7 +49,7 @@ bool Compose(char *out, size_t room, const char *first, const char *second, cons
 bool CurrentWindowsFolder(char *out, size_t room)
 {
     char current[HostPathRoom];
-    return getcwd(current, sizeof current) && WindowsPathOfHost(current, out, room);
+    return HostSystem.getcwd(current, sizeof current) && WindowsPathOfHost(current, out, room);
 }
 
 // Takes `rest`, the part after the drive, apart into names. Windows' own rules:
@@ -173,7 +174,7 @@ bool FindEntry(const char *folder, const char *name, char *found, size_t room, s
     statusKnown = false;
     if (!Compose(path, sizeof path, folder, "/", name))
         return false;
-    if (stat(path, &status) == 0) {
+    if (HostSystem.stat(path, &status) == 0) {
         statusKnown = true;
         return Compose(found, room, name, "", "");
     }
@@ -184,12 +185,12 @@ bool FindEntry(const char *folder, const char *name, char *found, size_t room, s
 #if defined(__linux__)
     // Without waiting, as opendir opens: open(2) of a named pipe waits for a
     // writer before O_DIRECTORY is checked.
-    int directory = open(folder, O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+    int directory = HostSystem.open(folder, O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC, 0);
     if (directory < 0)
-        return lstat(path, &status) == 0 && Compose(found, room, name, "", "");
+        return HostSystem.lstat(path, &status) == 0 && Compose(found, room, name, "", "");
     alignas(struct dirent64) char entries[8192];
     for (;;) {
-        ssize_t got = getdents64(directory, entries, sizeof entries);
+        ssize_t got = HostSystem.getdents64(directory, entries, sizeof entries);
         if (got <= 0)
             break;
         for (ssize_t at = 0; at < got;) {
@@ -198,11 +199,11 @@ bool FindEntry(const char *folder, const char *name, char *found, size_t room, s
             at += entry->d_reclen;
         }
     }
-    close(directory);
+    HostSystem.close(directory);
 #else
     DIR *directory = opendir(folder);
     if (!directory)
-        return lstat(path, &status) == 0 && Compose(found, room, name, "", "");
+        return HostSystem.lstat(path, &status) == 0 && Compose(found, room, name, "", "");
     while (const struct dirent *entry = readdir(directory))
         Consider(entry->d_name, name, found, room, matched, exact);
     closedir(directory);
@@ -255,7 +256,7 @@ DWORD ResolveWindowsPath(const char *path, ResolvedPath &out)
             return ERROR_FILENAME_EXCED_RANGE;
         if (!last) {
             // Every name on the way must be a folder that is there.
-            if (!exists || (!statusKnown && stat(out.host, &status) != 0) ||
+            if (!exists || (!statusKnown && HostSystem.stat(out.host, &status) != 0) ||
                 !S_ISDIR(status.st_mode))
                 return ERROR_PATH_NOT_FOUND;
             out.folderDevice = status.st_dev;
@@ -264,8 +265,8 @@ DWORD ResolveWindowsPath(const char *path, ResolvedPath &out)
         Compose(out.name, sizeof out.name, name, "", "");
         if (statusKnown)
             out.status = status;
-        out.exists = exists && (statusKnown || stat(out.host, &out.status) == 0 ||
-                                lstat(out.host, &out.status) == 0);
+        out.exists = exists && (statusKnown || HostSystem.stat(out.host, &out.status) == 0 ||
+                                HostSystem.lstat(out.host, &out.status) == 0);
     }
     return ERROR_SUCCESS;
 }
@@ -289,8 +290,8 @@ bool WindowsPathOfHost(const char *hostPath, char *out, size_t room)
         char target[PATH_MAX];
         struct stat status;
         // A drive is a folder: a link that leads to a file names no drive.
-        if (!DriveLink(letter, link, sizeof link) || !realpath(link, target) ||
-            stat(target, &status) != 0 || !S_ISDIR(status.st_mode))
+        if (!DriveLink(letter, link, sizeof link) || !HostSystem.realpath(link, target) ||
+            HostSystem.stat(target, &status) != 0 || !S_ISDIR(status.st_mode))
             continue;
         size_t length = strlen(target);
         if (strcmp(target, "/") == 0)

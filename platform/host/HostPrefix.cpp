@@ -1,5 +1,8 @@
 #include "platform/host/HostPrefix.h"
 
+#include "platform/host/HostSystemCalls.h"
+#include "platform/host/PrefixSettings.h"
+
 #include <errno.h>
 #include <pwd.h>
 #include <stdio.h>
@@ -15,6 +18,7 @@ char Prefix[HostPathRoom];
 bool PrefixChosen = false;
 const char *ChosenFolder = nullptr;
 char ChosenFolderText[HostPathRoom];
+PrefixSettings Settings;
 
 bool Compose(char *out, size_t room, const char *first, const char *second)
 {
@@ -37,7 +41,7 @@ void Warn(const char *what, const char *path)
 
 bool MakeFolder(const char *path)
 {
-    if (mkdir(path, 0777) == 0 || errno == EEXIST)
+    if (HostSystem.mkdir(path, 0777) == 0 || errno == EEXIST)
         return true;
     Warn("create the folder", path);
     return false;
@@ -62,9 +66,9 @@ bool MakeFolders(const char *path)
 void MakeDriveLink(const char *target, const char *link)
 {
     struct stat status;
-    if (lstat(link, &status) == 0)
+    if (HostSystem.lstat(link, &status) == 0)
         return; // the user's own mapping stays
-    if (symlink(target, link) != 0)
+    if (HostSystem.symlink(target, link) != 0)
         Warn("create the drive link", link);
 }
 
@@ -76,29 +80,23 @@ bool WithoutHostDrive()
     return setting != nullptr && setting[0] != '\0' && strcmp(setting, "0") != 0;
 }
 
-// A fresh prefix looks like a fresh Windows: C:\WINDOWS with its Start Menu,
-// drive C: on drive_c and Z: on the host's root (unless made without it). A
-// prefix is set up once: a drive removed later, Z: among them, stays removed.
+// A fresh prefix looks like a fresh Windows: its Windows directory (by
+// default C:\WINDOWS) with its Start Menu, drive C: on drive_c and Z: on the
+// host's root (unless made without it). A prefix is set up once: a drive
+// removed later, Z: among them, stays removed.
 void SetUpPrefix(const char *prefix)
 {
     char path[HostPathRoom];
     if (!Compose(path, sizeof path, prefix, "/drive_c"))
         return;
     struct stat status;
-    if (lstat(path, &status) == 0)
+    if (HostSystem.lstat(path, &status) == 0)
         return;
-    if (!MakeFolders(prefix))
+    int length = snprintf(path, sizeof path, "%s/drive_c/%s/Start Menu/Programs", prefix,
+                          Settings.windowsFolder);
+    if (length < 0 || static_cast<size_t>(length) >= sizeof path || !MakeFolders(path) ||
+        !Compose(path, sizeof path, prefix, "/dosdevices") || !MakeFolder(path))
         return;
-    static const char *const Folders[] = {
-        "/drive_c",
-        "/drive_c/WINDOWS",
-        "/drive_c/WINDOWS/Start Menu",
-        "/drive_c/WINDOWS/Start Menu/Programs",
-        "/dosdevices",
-    };
-    for (const char *folder : Folders)
-        if (!Compose(path, sizeof path, prefix, folder) || !MakeFolder(path))
-            return;
     if (Compose(path, sizeof path, prefix, "/dosdevices/c:"))
         MakeDriveLink("../drive_c", path);
     if (!WithoutHostDrive() && Compose(path, sizeof path, prefix, "/dosdevices/z:"))
@@ -109,6 +107,7 @@ void SetUpPrefix(const char *prefix)
 void ChoosePrefix()
 {
     Prefix[0] = '\0';
+    DefaultPrefixSettings(Settings);
     const char *named = ChosenFolder ? ChosenFolder : getenv("ZARQUEL_PREFIX");
     char home[HostPathRoom];
     if (!named || !*named) {
@@ -125,7 +124,7 @@ void ChoosePrefix()
         Compose(Prefix, sizeof Prefix, named, "");
     } else {
         char current[HostPathRoom];
-        if (!getcwd(current, sizeof current))
+        if (!HostSystem.getcwd(current, sizeof current))
             return;
         size_t length = strlen(current);
         if (length + 1 < sizeof current && current[length - 1] != '/')
@@ -136,8 +135,13 @@ void ChoosePrefix()
     size_t length = strlen(Prefix);
     while (length > 1 && Prefix[length - 1] == '/')
         Prefix[--length] = '\0';
-    if (Prefix[0])
-        SetUpPrefix(Prefix);
+    if (!Prefix[0])
+        return;
+    char problem[HostPathRoom + 200];
+    if (!ReadPrefixSettings(Prefix, Settings, problem, sizeof problem))
+        fprintf(stderr, "%s; the settings are ignored: the Windows directory is C:\\WINDOWS\n",
+                problem);
+    SetUpPrefix(Prefix);
 }
 
 } // namespace
@@ -149,6 +153,12 @@ const char *PrefixFolder()
         PrefixChosen = true;
     }
     return Prefix;
+}
+
+const char *PrefixWindowsDirectory()
+{
+    PrefixFolder();
+    return Settings.windowsDirectory;
 }
 
 void UsePrefix(const char *hostFolder)
@@ -183,7 +193,7 @@ bool DriveLink(char letter, char *out, size_t room)
         if (!DriveLinkName(letter, attempt, out, room))
             return false;
         struct stat status;
-        if (lstat(out, &status) == 0)
+        if (HostSystem.lstat(out, &status) == 0)
             return true;
     }
     return false;
@@ -196,10 +206,10 @@ bool DriveFolder(char letter, char *out, size_t room, struct stat &status)
     for (int attempt = 0; attempt < 2; attempt++) {
         if (!DriveLinkName(letter, attempt, out, room))
             return false;
-        if (stat(out, &status) == 0)
+        if (HostSystem.stat(out, &status) == 0)
             return S_ISDIR(status.st_mode);
         struct stat link;
-        if (lstat(out, &link) == 0)
+        if (HostSystem.lstat(out, &link) == 0)
             return false;
     }
     return false;

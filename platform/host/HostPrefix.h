@@ -1,8 +1,9 @@
 // The prefix: the host folder that stands for the Windows machine, in the
 // manner of Wine's prefixes. $ZARQUEL_PREFIX, by default ~/.zarquel, holds
-// drive_c/ (drive C:, with C:\WINDOWS\Start Menu\Programs\) and dosdevices/,
-// one symbolic link per drive letter ("c:" to ../drive_c, "z:" to /; no
-// "z:" in a prefix made with ZARQUEL_NO_HOST_DRIVE=1).
+// drive_c/ (drive C:, with its Windows directory's Start Menu\Programs\),
+// dosdevices/, one symbolic link per drive letter ("c:" to ../drive_c, "z:"
+// to /; no "z:" in a prefix made with ZARQUEL_NO_HOST_DRIVE=1), and may hold
+// the machine's settings (PrefixSettings.h): its Windows directory.
 #pragma once
 
 #include <stddef.h>
@@ -14,6 +15,9 @@ enum { HostPathRoom = 4096 };
 // The prefix folder, absolute; set up on first use when it lacks drive_c/.
 // Empty when no prefix folder can be named (no ZARQUEL_PREFIX and no home).
 const char *PrefixFolder();
+
+// The prefix's Windows directory (ANSI): its setting, by default C:\WINDOWS.
+const char *PrefixWindowsDirectory();
 
 // Uses `hostFolder` as the prefix from now on instead of the environment's;
 // null returns to the environment's. It is set up on its next use.

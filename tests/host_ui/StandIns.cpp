@@ -1,30 +1,77 @@
-// Stand-ins for the file and process operations that the dialog procedures
-// and the installer state reach besides the window operations. CreateDirectoryA
-// keeps the rules that the destination dialog relies on: one level, a trailing
-// backslash accepted, names without regard to case, 183 for an existing name,
-// 3 for a missing parent or drive.
+// The tests' machine (StandIns.h): a prefix of their own, and a recording
+// mkdir put into the host platform's system-call table at run time.
 #include "StandIns.h"
 
-#include "platform/WinApiExtras.h"
+#include "platform/declarations/Codepage.h"
+#include "platform/host/HostPaths.h"
+#include "platform/host/HostPrefix.h"
+#include "platform/host/HostSystemCalls.h"
 
-#include <set>
-#include <string.h>
+#include <gtest/gtest.h>
+
+#include <errno.h>
+#include <ftw.h>
+#include <limits.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
 
-DWORD LastError = 0;
-std::set<std::string> Folders;
 std::vector<std::string> Created;
 
-std::string Key(std::string path)
+int RemoveEntry(const char *path, const struct stat *, int, struct FTW *)
 {
-    while (!path.empty() && path.back() == '\\')
-        path.pop_back();
-    for (char &c : path)
-        if (c >= 'a' && c <= 'z')
-            c = static_cast<char>(c - 'a' + 'A');
-    return path;
+    return remove(path);
+}
+
+void RemoveTree(const std::string &path)
+{
+    nftw(path.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
+}
+
+// The prefix's folder, named once when the program starts, so that a child
+// process of a test uses its parent's, and chosen at once, so that no test
+// reaches the user's own prefix; removed when the program ends.
+struct TestPrefix {
+    std::string path = testing::TempDir() + "host_ui_prefix_" + std::to_string(getpid());
+    pid_t owner = getpid();
+    TestPrefix() { UsePrefix(path.c_str()); }
+    ~TestPrefix()
+    {
+        if (getpid() == owner)
+            RemoveTree(path);
+    }
+} Prefix;
+
+// The host's mkdir, and a note of the Windows path of every folder it made.
+int RecordingMkdir(const char *path, mode_t mode)
+{
+    int result = HostSystemDefaults.mkdir(path, mode);
+    if (result != 0)
+        return result;
+    int error = errno;
+    // The path leads through a drive's link: its Windows path comes from the folder itself.
+    char folder[PATH_MAX];
+    char windows[HostPathRoom];
+    char ansi[HostPathRoom];
+    if (realpath(path, folder) && WindowsPathOfHost(folder, windows, sizeof windows) &&
+        Utf8ToAnsi(windows, ansi, sizeof ansi, TextFit::WholeOrEmpty))
+        Created.push_back(std::string(ansi) + "\\");
+    else
+        ADD_FAILURE() << "a folder outside the drives: " << path;
+    errno = error;
+    return 0;
+}
+
+std::string HostFolderOf(const std::string &windows)
+{
+    std::string host = Prefix.path + ((windows[0] | 0x20) == 'c' ? "/drive_c" : "/drive_d");
+    for (char c : windows.substr(2))
+        host += c == '\\' ? '/' : c;
+    return host;
 }
 
 } // namespace
@@ -34,14 +81,25 @@ namespace StandIn
 
 void Reset()
 {
-    Folders = {"C:", "D:"};
+    RemoveTree(Prefix.path);
+    for (const char *folder : {"", "/drive_c", "/drive_d", "/dosdevices"})
+        mkdir((Prefix.path + folder).c_str(), 0777);
+    symlink("../drive_c", (Prefix.path + "/dosdevices/c:").c_str());
+    symlink("../drive_d", (Prefix.path + "/dosdevices/d:").c_str());
+    UsePrefix(Prefix.path.c_str());
+    ResetHostSystemCalls();
+    HostSystem.mkdir = RecordingMkdir;
     Created.clear();
-    LastError = 0;
+    SetLastError(0);
 }
 
 void AddFolder(const std::string &path)
 {
-    Folders.insert(Key(path));
+    std::string host = HostFolderOf(path);
+    for (size_t slash = host.find('/', Prefix.path.size() + 1); slash != std::string::npos;
+         slash = host.find('/', slash + 1))
+        mkdir(host.substr(0, slash).c_str(), 0777);
+    mkdir(host.c_str(), 0777);
 }
 
 const std::vector<std::string> &CreatedFolders()
@@ -50,51 +108,3 @@ const std::vector<std::string> &CreatedFolders()
 }
 
 } // namespace StandIn
-
-void WINAPI SetLastError(DWORD code)
-{
-    LastError = code;
-}
-
-DWORD WINAPI GetLastError()
-{
-    return LastError;
-}
-
-BOOL WINAPI CreateDirectoryA(LPCSTR pathName, LPSECURITY_ATTRIBUTES)
-{
-    std::string key = Key(pathName);
-    size_t slash = key.rfind('\\');
-    if (Folders.count(key) != 0) {
-        SetLastError(ERROR_ALREADY_EXISTS);
-        return FALSE;
-    }
-    if (slash == std::string::npos || Folders.count(key.substr(0, slash)) == 0) {
-        SetLastError(ERROR_PATH_NOT_FOUND);
-        return FALSE;
-    }
-    Folders.insert(key);
-    Created.push_back(pathName);
-    return TRUE;
-}
-
-int WINAPI lstrlenA(LPCSTR text)
-{
-    return text == nullptr ? 0 : static_cast<int>(strlen(text));
-}
-
-DWORD WINAPI GetModuleFileNameA(HMODULE, LPSTR fileName, DWORD size)
-{
-    if (size == 0)
-        return 0;
-    snprintf(fileName, size, "%s", "D:\\DISK1\\INSTALL.EXE");
-    return static_cast<DWORD>(strlen(fileName));
-}
-
-UINT WINAPI GetWindowsDirectoryA(LPSTR buffer, UINT size)
-{
-    if (size == 0)
-        return 0;
-    snprintf(buffer, size, "%s", "C:\\WINDOWS");
-    return static_cast<UINT>(strlen(buffer));
-}

@@ -1,6 +1,8 @@
-// Stand-ins for the few file and process operations that the dialog
-// procedures call besides the window operations: folders live in memory, so
-// the tests of the window manager need no disk and no prefix.
+// The machine that the dialog procedures meet besides the window operations:
+// the host platform's own file operations in a small prefix of the tests'
+// (drives C: and D:, empty), with one stand-in set at run time in the
+// platform's system-call table (HostSystemCalls.h): mkdir, which records
+// every folder the operations make.
 #pragma once
 
 #include <string>
@@ -9,11 +11,14 @@
 namespace StandIn
 {
 
-// Forgets every folder; the drives C: and D: exist and are empty.
+// A fresh prefix: the drives C: and D: exist and are empty; the recording
+// mkdir in place of the host's.
 void Reset();
-// A folder that exists (its parents need not be added).
+// A folder that exists (its parents are made too), ASCII.
 void AddFolder(const std::string &path);
-// The folders made by CreateDirectoryA since the last Reset, in order.
+// The folders made by CreateDirectoryA since the last Reset, in order, each
+// as the installer names a folder: its Windows path in ANSI with a final
+// backslash.
 const std::vector<std::string> &CreatedFolders();
 
 } // namespace StandIn

@@ -6,8 +6,8 @@
     run list e2e | list faults SIDE | list shipping   name the scenarios, a side's fault
                                                       cases or the kit tool's tests
     run e2e NAME --work DIR --build WIN64 [--host EXE] [--runner WIN32RUN --i686 EXE]
-    run faults SIDE NAME --work DIR [program options: --host, --windows-directory-installer,
-                                     --runner, --i686, --build, --template]
+    run faults SIDE NAME --work DIR [program options: --host, --runner, --i686,
+                                     --build, --template]
     run shipping NAME --work DIR --build WIN64 --host EXE --runner WIN32RUN --i686 EXE
 
 `e2e`, `faults` and `shipping` run one test through pytest (test_e2e.py,

@@ -16,8 +16,6 @@ def pytest_addoption(parser):
     group.addoption("--host", help="the host build's Install.EXE")
     group.addoption("--runner", help="Win32Run of the host build")
     group.addoption("--i686", help="the product: the i686 Install.exe")
-    group.addoption("--windows-directory-installer",
-                    help="the host installer whose Windows directory the test chooses")
 
 
 class Programs:

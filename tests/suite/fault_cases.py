@@ -346,11 +346,12 @@ def long_destination(s):
                   link_names=[LINKS[1][0]])
 
 
-@case("faults", sides=("host",))
+@case("faults", sides=("host", "runner"))
 def long_windows_directory(s):
-    """Windows directories of 206, 207 and 239 characters: Start Menu link paths
-    at and beyond 260 UTF-16 units. The host only: Wine's is always C:\\windows."""
-    s.side.installer = s.side.windows_directory_installer
+    """Windows directories of 206, 207 and 239 characters, set in the prefix's
+    settings: Start Menu link paths at and beyond 260 UTF-16 units. Not under
+    Wine: its Windows directory is always C:\\windows, and a stand-in for its
+    GetWindowsDirectory would test the stand-in, not Wine."""
     prepare(s)
     for length, boxes, written in ((206, [START_MENU_FAILED], [LINKS[0][0]]),
                                    (207, [START_MENU_FAILED], []),

@@ -256,11 +256,9 @@ class HostSide(Side):
     windows_folder = HOST_WINDOWS_FOLDER
     options = ("host",)
 
-    def __init__(self, folder, installer, user=False, windows_directory_installer=None):
+    def __init__(self, folder, installer, user=False):
         super().__init__(folder, user)
         self.installer = installer
-        self.windows_directory_installer = windows_directory_installer
-        self.windows_directory = None
         self.machine = machines.HostPrefix(os.path.join(self.folder, "prefix"))
         self.machine.map_drive("d", self.media)
         if user:
@@ -270,7 +268,7 @@ class HostSide(Side):
 
     @classmethod
     def from_programs(cls, folder, programs, user):
-        return cls(folder, programs.host, user, programs.windows_directory_installer)
+        return cls(folder, programs.host, user)
 
     def preinstalled(self):
         return {self.windows_folder[3:]}
@@ -278,17 +276,11 @@ class HostSide(Side):
     # ---- The Windows directory ----------------------------------------------
 
     def set_windows_directory(self, windows):
-        """Gives the machine the Windows directory `windows` (C:\\...): the
-        host build `windows_directory_installer` takes it from its
-        environment (tests/faults)."""
+        """Gives the machine the Windows directory `windows` (C:\\...), as the
+        prefix's settings name it."""
         self.windows_folder = windows
-        self.windows_directory = windows
-
-    def environment(self):
-        """What the installer finds in its environment beside the prefix and the trace."""
-        if self.windows_directory:
-            return {"ZARQUEL_FAULT_WINDOWS_DIRECTORY": self.windows_directory}
-        return {}
+        with open(os.path.join(self.machine.path, "settings"), "w", encoding="utf-8") as f:
+            f.write(f"WindowsDirectory={windows}\n")
 
     # ---- Running --------------------------------------------------------------
 
@@ -317,8 +309,7 @@ class HostSide(Side):
         if os.path.exists(trace):
             os.remove(trace)
         environment = {"ZARQUEL_PREFIX": self.machine.path, "ZARQUEL_TRACE": trace,
-                       "HOME": folder, "PATH": "/usr/bin:/bin", "LANG": "C.UTF-8",
-                       **self.environment()}
+                       "HOME": folder, "PATH": "/usr/bin:/bin", "LANG": "C.UTF-8"}
         command = self.command()
         with open(log_path, "wb") as out:
             if self.user:

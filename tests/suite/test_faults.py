@@ -16,8 +16,6 @@ def test_fault(side, name, programs):
     if os.geteuid() != 0:
         pytest.fail("the fault suite runs as root: it mounts file systems and acts as a user")
     programs.need("work")
-    if side == "host":
-        programs.need("windows_directory_installer")
     function = cases.registry("faults")[name].function
     machines.log(f"== {side}.{name}: {function.__doc__.splitlines()[0]}")
     folder = os.path.join(programs.work, f"{side}.{name}")
