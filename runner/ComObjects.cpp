@@ -56,7 +56,6 @@ uint32_t Result(HRESULT result)
 // The interfaces as reports name a method with the one that declares it
 // (IPersist::GetClassID, also in IPersistFile's table).
 template <typename Interface> constexpr const char *InterfaceName = nullptr;
-template <> constexpr const char *InterfaceName<IUnknown> = "IUnknown";
 template <> constexpr const char *InterfaceName<IPersist> = "IPersist";
 template <> constexpr const char *InterfaceName<IPersistFile> = "IPersistFile";
 template <> constexpr const char *InterfaceName<IShellLinkA> = "IShellLinkA";

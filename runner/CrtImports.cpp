@@ -109,10 +109,11 @@ uint32_t strlen(const Arguments &a)
 } // namespace Msvcrt
 
 // The argument counts are the host C library's: msvcrt's _vsnprintf takes
-// vsnprintf's arguments.
+// vsnprintf's arguments. exit's is written out: clang makes its noreturn
+// part of the function's type.
 constexpr ImportDefinition Imports[] = {
     Handled<decltype(::vsnprintf)>("_vsnprintf", Msvcrt::_vsnprintf),
-    Handled<decltype(::exit)>("exit", Msvcrt::exit),
+    Handled<void(int)>("exit", Msvcrt::exit),
     Handled<decltype(::fclose)>("fclose", Msvcrt::fclose),
     Handled<decltype(::fopen)>("fopen", Msvcrt::fopen),
     Handled<decltype(::memmove)>("memmove", Msvcrt::memmove),
