@@ -139,8 +139,8 @@ void ChoosePrefix()
         return;
     char problem[HostPathRoom + 200];
     if (!ReadPrefixSettings(Prefix, Settings, problem, sizeof problem))
-        fprintf(stderr, "%s; the settings are ignored: the Windows directory is C:\\WINDOWS\n",
-                problem);
+        fprintf(stderr, "%s; the settings are ignored: the Windows directory is %s\n", problem,
+                Settings.windowsDirectory);
     SetUpPrefix(Prefix);
 }
 

@@ -98,8 +98,8 @@ const char *TakeLine(char *line, PrefixSettings &settings)
 
 void DefaultPrefixSettings(PrefixSettings &settings)
 {
-    memcpy(settings.windowsDirectory, DefaultWindowsDirectory, sizeof DefaultWindowsDirectory);
-    memcpy(settings.windowsFolder, "WINDOWS", sizeof "WINDOWS");
+    // The default's host folder follows from it as a setting's does.
+    TakeWindowsDirectory(DefaultWindowsDirectory, settings);
 }
 
 const char *TakeWindowsDirectory(const char *value, PrefixSettings &settings)
