@@ -23,6 +23,8 @@ uint64_t Instructions = 0;
 Address NextRunnerByte = RunnerBase;
 char LastImport[128] = "none";
 
+const uint64_t AddressSpaceSize = uint64_t{1} << 32;
+
 // Processor time is read every so many instructions: reading it is a system call.
 const uint64_t TimeCheckInterval = 1 << 16;
 
@@ -41,8 +43,41 @@ double ProcessorSeconds()
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
-void CountInstruction(uc_engine *, uint64_t address, uint32_t, void *)
+void InstructionAt(Address at, char *bytes, size_t bytesRoom, char *name, size_t nameRoom);
+
+uint32_t GeneralRegisterValue(int number)
 {
+    static const int Registers[8] = {UC_X86_REG_EAX, UC_X86_REG_ECX, UC_X86_REG_EDX,
+                                     UC_X86_REG_EBX, UC_X86_REG_ESP, UC_X86_REG_EBP,
+                                     UC_X86_REG_ESI, UC_X86_REG_EDI};
+    return Register(Registers[number & 7]);
+}
+
+// What the engine would run on where the processor faults: an instruction
+// that the emulated processor does not offer (AVX), a misaligned SSE
+// operand. The run ends with the exception, named as StopAtInterrupt names
+// the others.
+void CheckInstruction(Address at, uint32_t size)
+{
+    unsigned char code[16];
+    if (size > sizeof code)
+        size = sizeof code;
+    if (uc_mem_read(Engine, at, code, size) != UC_ERR_OK)
+        return; // the engine faults on it itself
+    char why[128];
+    int number = ExceptionOfInstruction(code, size, GeneralRegisterValue, why, sizeof why);
+    if (number < 0)
+        return;
+    char bytes[8 * 3 + 1] = "";
+    InstructionAt(at, bytes, sizeof bytes, nullptr, 0);
+    FailRun("the program's instruction at 0x%08x (instruction bytes %s) raised exception %d "
+            "(%s): %s; last import called: %s",
+            at, bytes, number, ExceptionName(static_cast<uint32_t>(number)), why, LastImport);
+}
+
+void CountInstruction(uc_engine *, uint64_t address, uint32_t size, void *)
+{
+    CheckInstruction(static_cast<Address>(address), size);
     Instructions++;
     if (Instructions > Limits.instructions)
         FailRun("the instruction limit of %llu was reached at 0x%08llx (last import called: %s)",
@@ -97,6 +132,8 @@ uint8_t Pages[1u << 20];
 
 void NotePages(Address address, uint32_t size, uint8_t access)
 {
+    if (uint64_t{address} + size > AddressSpaceSize)
+        return;
     for (uint64_t page = address / PageSize;
          page < (uint64_t{address} + size + PageSize - 1) / PageSize; page++)
         Pages[page] = access;
@@ -191,6 +228,14 @@ void StopAtSystemCall(uc_engine *, void *instruction)
 
 } // namespace
 
+void CheckRange(Address address, uint64_t size, const char *what)
+{
+    if (uint64_t{address} + size > AddressSpaceSize)
+        FailRun("access violation: %s, %llu bytes at 0x%08x, passes the end of the 4 GiB address "
+                "space (last import called: %s)",
+                what, static_cast<unsigned long long>(size), address, LastImport);
+}
+
 bool StartEmulator(const RunLimits &limits, char *error, size_t errorRoom)
 {
     Limits = limits;
@@ -268,6 +313,8 @@ void EnterUserMode()
 
 bool MapMemory(Address address, uint32_t size, bool writable, bool executable)
 {
+    if (uint64_t{address} + size > AddressSpaceSize)
+        return false;
     uint32_t permissions =
         UC_PROT_READ | (writable ? UC_PROT_WRITE : 0) | (executable ? UC_PROT_EXEC : 0);
     if (uc_mem_map(Engine, address, size, permissions) != UC_ERR_OK)
@@ -286,6 +333,7 @@ void ReadMemory(Address address, void *out, uint32_t size, const char *what)
 {
     if (size == 0)
         return;
+    CheckRange(address, size, what);
     CheckAccess(uc_mem_read(Engine, address, out, size), address, size, what);
 }
 
@@ -293,6 +341,7 @@ void WriteMemory(Address address, const void *data, uint32_t size, const char *w
 {
     if (size == 0)
         return;
+    CheckRange(address, size, what);
     for (uint64_t page = address / PageSize; page <= (uint64_t{address} + size - 1) / PageSize;
          page++) {
         if (Pages[page] == PageMapped)
@@ -310,6 +359,7 @@ void WriteRunnerMemory(Address address, const void *data, uint32_t size, const c
 {
     if (size == 0)
         return;
+    CheckRange(address, size, what);
     CheckAccess(uc_mem_write(Engine, address, data, size), address, size, what);
 }
 
@@ -338,6 +388,7 @@ uint32_t TextLength(Address address, uint32_t limit, const char *what)
     char piece[64];
     uint32_t length = 0;
     while (length < limit) {
+        CheckRange(address, uint64_t{length} + 1, what);
         uint32_t chunk = sizeof piece;
         Address at = address + length;
         // Never across a page boundary in one read.

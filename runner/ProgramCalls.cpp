@@ -18,6 +18,14 @@ const struct {
                      {UC_X86_REG_EBP, "EBP"}};
 const int KeptCount = sizeof KeptRegisters / sizeof KeptRegisters[0];
 
+// The runner's bound on calls into the program made while another runs: the
+// process entry, a dialog procedure from inside an import, a window message
+// that procedure sends, and so on. The installer nests four deep; a program
+// whose procedures send messages without end is stopped here, well before
+// the emulator's own bound on nested runs.
+const int MostNestedCalls = 32;
+int NestedCalls = 0;
+
 // Pushes the arguments right to left and the runner's return point, runs the
 // function, and checks what it left behind. Returns EAX.
 uint32_t CallFrom(Address stack, Address function, const uint32_t *arguments, int count,
@@ -30,10 +38,17 @@ uint32_t CallFrom(Address stack, Address function, const uint32_t *arguments, in
     uint32_t kept[KeptCount];
     for (int i = 0; i < KeptCount; i++)
         kept[i] = Register(KeptRegisters[i].reg);
+    if (NestedCalls == MostNestedCalls)
+        FailRun("%s would be the runner's call into the program %d deep: dialog procedures and "
+                "window messages nest deeper than the runner's bound of %d (messages sent without "
+                "end?); last import called: %s",
+                what, MostNestedCalls + 1, MostNestedCalls, LastImportCalled());
     SetRegister(UC_X86_REG_ESP, esp);
     SetRegister(UC_X86_REG_EIP, function);
 
+    NestedCalls++;
     Emulate(function, what);
+    NestedCalls--;
 
     Address expected = esp + 4 + 4u * static_cast<uint32_t>(count);
     Address actual = Register(UC_X86_REG_ESP);

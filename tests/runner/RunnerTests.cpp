@@ -16,6 +16,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <ostream>
@@ -333,6 +334,27 @@ TEST_P(LoadRefusal, NamesWhatIsWrong)
         << spoilt.what;
 }
 
+// A program file that is no regular file is refused at once, named, and
+// never read or waited on: a named pipe that no one writes, a device that
+// never ends, a folder.
+TEST(LoadRefusal, TakesOnlyARegularFile)
+{
+    // The death test's child runs this again: its scratch folder has another name.
+    std::string pipe = ScratchFolder() + "/Install.exe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const struct {
+        std::string path;
+        const char *refusal; // a regular expression
+    } files[] = {{pipe, "/runner-tests-[^/]*/Install.exe is a named pipe"},
+                 {"/dev/zero", "/dev/zero is a character device"},
+                 {ScratchFolder(), "/runner-tests-[^/ ]* is a folder"}};
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const auto &file : files)
+        EXPECT_EXIT(RunWin32Run({file.path}), testing::ExitedWithCode(Runner::LoadRefusedStatus),
+                    std::string(file.refusal) + ": the runner runs only a regular file")
+            << file.path;
+}
+
 // A signed program (Authenticode): the certificate table's entry gives a
 // file offset, not an address in the image, and the signature lies after the
 // last section. It loads and runs to its end like the product.
@@ -448,6 +470,68 @@ const ProgramRun ProgramRuns[] = {
      {"--max-seconds", "5", BROKEN_PROGRAMS "/Faults.exe", "wide-format"},
      Runner::RunFailedStatus,
      "_vsnprintf: the text is longer than the runner's 65535 bytes"},
+    {"GetWindowRect writing past the end of the address space",
+     {BROKEN_PROGRAMS "/Faults.exe", "rect-at-top"},
+     Runner::RunFailedStatus,
+     "access violation: GetWindowRect's rectangle, 16 bytes at 0xfffffff8, passes the end of "
+     "the 4 GiB address space \\(last import called: USER32.dll!GetWindowRect\\)"},
+    {"memmove writing past the end of the address space",
+     {BROKEN_PROGRAMS "/Faults.exe", "memmove-at-top"},
+     Runner::RunFailedStatus,
+     "access violation: memmove's target, 8192 bytes at 0xfffff000, passes the end of the 4 GiB "
+     "address space \\(last import called: msvcrt.dll!memmove\\)"},
+    {"_vsnprintf writing past the end of the address space",
+     {BROKEN_PROGRAMS "/Faults.exe", "format-at-top"},
+     Runner::RunFailedStatus,
+     "access violation: _vsnprintf's buffer, 28 bytes at 0xfffffff0, passes the end of the 4 GiB "
+     "address space \\(last import called: msvcrt.dll!_vsnprintf\\)"},
+    {"an interface pointer written past the end of the address space",
+     {BROKEN_PROGRAMS "/Components.exe", "pointer-at-top"},
+     Runner::RunFailedStatus,
+     "access violation: an interface pointer, 4 bytes at 0xfffffffe, passes the end of the 4 GiB "
+     "address space \\(last import called: ole32.dll!CoCreateInstance\\)"},
+    {"a misaligned SSE operand",
+     {BROKEN_PROGRAMS "/Faults.exe", "misaligned-movaps"},
+     Runner::RunFailedStatus,
+     "the program's instruction at 0x[0-9a-f]{8} \\(instruction bytes 0f 28 00 .*\\) raised "
+     "exception 13 \\(general protection fault\\): movaps with its 16-byte memory operand at "
+     "0x[0-9a-f]{7}1, which is not 16-byte aligned; last import called: KERNEL32.dll!lstrlenA"},
+    {"an AVX instruction",
+     {BROKEN_PROGRAMS "/Faults.exe", "vzeroupper"},
+     Runner::RunFailedStatus,
+     "the program's instruction at 0x[0-9a-f]{8} \\(instruction bytes c5 f8 77 .*\\) raised "
+     "exception 6 \\(invalid opcode\\): an AVX instruction \\(VEX prefix\\), which the "
+     "emulated processor does not offer"},
+    {"a dialog procedure that sends itself messages without end",
+     {BROKEN_PROGRAMS "/Faults.exe", "message-recursion"},
+     Runner::RunFailedStatus,
+     "the dialog procedure at 0x[0-9a-f]{8} \\(dialog \"SetupBox\"\\), called with a message "
+     "\\(0x0400\\), would be the runner's call into the program 33 deep: dialog procedures and "
+     "window messages nest deeper than the runner's bound of 32"},
+    {"a link method called with the IPersistFile object",
+     {BROKEN_PROGRAMS "/Components.exe", "link-method-on-file"},
+     Runner::RunFailedStatus,
+     "IShellLinkA::SetPath was called on 0x7ff[0-9a-f]{5}, which is an IPersistFile object: "
+     "IPersistFile has no such method"},
+    {"IPersist's method called with the link object",
+     {BROKEN_PROGRAMS "/Components.exe", "class-id-on-link"},
+     Runner::RunFailedStatus,
+     "IPersist::GetClassID was called on 0x7ff[0-9a-f]{5}, which is an IShellLinkA object: "
+     "IShellLinkA has no such method"},
+    {"IPersistFile's method called with the link object",
+     {BROKEN_PROGRAMS "/Components.exe", "save-on-link"},
+     Runner::RunFailedStatus,
+     "IPersistFile::Save was called on 0x7ff[0-9a-f]{5}, which is an IShellLinkA object: "
+     "IShellLinkA has no such method"},
+    {"a slot past IPersistFile's table",
+     {BROKEN_PROGRAMS "/Components.exe", "slot-past-table"},
+     Runner::RunFailedStatus,
+     "the program called through slot 20 of IPersistFile's method table, which IPersistFile does "
+     "not have \\(its methods are slots 0 to 8\\)"},
+    {"both interfaces of the link used as they are meant to be",
+     {BROKEN_PROGRAMS "/Components.exe", "well-used"},
+     0,
+     "^$"},
     {"an import that the runner lacks",
      {BROKEN_PROGRAMS "/SleepImport.exe"},
      Runner::LoadRefusedStatus,
