@@ -149,18 +149,30 @@ constexpr ImportDefinition MethodPassedThrough(const char *name, Names... parame
     static_assert(count <= MaxImportParameters, "no more parameters than a row names");
     using Interface = typename MethodOf<decltype(Method)>::Declarer;
     static_assert(InterfaceName<Interface> != nullptr, "an interface that reports name");
-    return {
-        name, count, MethodThrough<Method>, InterfaceName<Interface>, {"object", parameters...}};
+    return {name,
+            count,
+            MethodThrough<Method>,
+            InterfaceName<Interface>,
+            {"object", parameters...},
+            DescribeCall<decltype(Method)>};
 }
 
 // The row of a method with a handler of its own; `Method` is the host
 // method's type (decltype(&IShellLinkA::GetPath)).
-template <typename Method>
-constexpr ImportDefinition HandledMethod(const char *name, ImportHandler handler)
+template <typename Method, typename... Names>
+constexpr ImportDefinition HandledMethod(const char *name, ImportHandler handler,
+                                         Names... parameters)
 {
     using Interface = typename MethodOf<Method>::Declarer;
     static_assert(InterfaceName<Interface> != nullptr, "an interface that reports name");
-    return {name, Signature<Method>::argumentCount, handler, InterfaceName<Interface>, {}};
+    static_assert(sizeof...(Names) + 1 == Signature<Method>::argumentCount,
+                  "a name for each parameter");
+    return {name,
+            Signature<Method>::argumentCount,
+            handler,
+            InterfaceName<Interface>,
+            {"object", parameters...},
+            DescribeCall<Method>};
 }
 
 // ---- IUnknown
@@ -274,45 +286,52 @@ UNSUPPORTED(IPersistFile, GetCurFile)
 // The method tables in the interfaces' documented order, each method's
 // argument count from its prototype (the object first).
 constexpr ImportDefinition UnknownMethods[] = {
-    HandledMethod<decltype(&IUnknown::QueryInterface)>("QueryInterface", QueryInterface),
+    HandledMethod<decltype(&IUnknown::QueryInterface)>("QueryInterface", QueryInterface,
+                                                       "interface", "pointer"),
     HandledMethod<decltype(&IUnknown::AddRef)>("AddRef", AddRef),
     HandledMethod<decltype(&IUnknown::Release)>("Release", Release),
 };
 
 constexpr ImportDefinition ShellLinkMethods[] = {
-    HandledMethod<decltype(&IShellLinkA::GetPath)>("GetPath", GetPath),
-    HandledMethod<decltype(&IShellLinkA::GetIDList)>("GetIDList", GetIDList),
-    HandledMethod<decltype(&IShellLinkA::SetIDList)>("SetIDList", SetIDList),
-    HandledMethod<decltype(&IShellLinkA::GetDescription)>("GetDescription",
-                                                          GetText<&IShellLinkA::GetDescription>),
-    HandledMethod<decltype(&IShellLinkA::SetDescription)>("SetDescription",
-                                                          SetText<&IShellLinkA::SetDescription>),
+    HandledMethod<decltype(&IShellLinkA::GetPath)>("GetPath", GetPath, "buffer", "size",
+                                                   "find data", "flags"),
+    HandledMethod<decltype(&IShellLinkA::GetIDList)>("GetIDList", GetIDList, "list"),
+    HandledMethod<decltype(&IShellLinkA::SetIDList)>("SetIDList", SetIDList, "list"),
+    HandledMethod<decltype(&IShellLinkA::GetDescription)>(
+        "GetDescription", GetText<&IShellLinkA::GetDescription>, "buffer", "size"),
+    HandledMethod<decltype(&IShellLinkA::SetDescription)>(
+        "SetDescription", SetText<&IShellLinkA::SetDescription>, "description"),
     HandledMethod<decltype(&IShellLinkA::GetWorkingDirectory)>(
-        "GetWorkingDirectory", GetText<&IShellLinkA::GetWorkingDirectory>),
+        "GetWorkingDirectory", GetText<&IShellLinkA::GetWorkingDirectory>, "buffer", "size"),
     HandledMethod<decltype(&IShellLinkA::SetWorkingDirectory)>(
-        "SetWorkingDirectory", SetText<&IShellLinkA::SetWorkingDirectory>),
-    HandledMethod<decltype(&IShellLinkA::GetArguments)>("GetArguments",
-                                                        GetText<&IShellLinkA::GetArguments>),
-    HandledMethod<decltype(&IShellLinkA::SetArguments)>("SetArguments",
-                                                        SetText<&IShellLinkA::SetArguments>),
+        "SetWorkingDirectory", SetText<&IShellLinkA::SetWorkingDirectory>, "folder"),
+    HandledMethod<decltype(&IShellLinkA::GetArguments)>(
+        "GetArguments", GetText<&IShellLinkA::GetArguments>, "buffer", "size"),
+    HandledMethod<decltype(&IShellLinkA::SetArguments)>(
+        "SetArguments", SetText<&IShellLinkA::SetArguments>, "arguments"),
     MethodPassedThrough<&IShellLinkA::GetHotkey>("GetHotkey", "value"),
     MethodPassedThrough<&IShellLinkA::SetHotkey>("SetHotkey", "key"),
     MethodPassedThrough<&IShellLinkA::GetShowCmd>("GetShowCmd", "value"),
     MethodPassedThrough<&IShellLinkA::SetShowCmd>("SetShowCmd", "command"),
-    HandledMethod<decltype(&IShellLinkA::GetIconLocation)>("GetIconLocation", GetIconLocation),
-    HandledMethod<decltype(&IShellLinkA::SetIconLocation)>("SetIconLocation", SetIconLocation),
-    HandledMethod<decltype(&IShellLinkA::SetRelativePath)>("SetRelativePath", SetRelativePath),
+    HandledMethod<decltype(&IShellLinkA::GetIconLocation)>("GetIconLocation", GetIconLocation,
+                                                           "buffer", "size", "index"),
+    HandledMethod<decltype(&IShellLinkA::SetIconLocation)>("SetIconLocation", SetIconLocation,
+                                                           "path", "index"),
+    HandledMethod<decltype(&IShellLinkA::SetRelativePath)>("SetRelativePath", SetRelativePath,
+                                                           "path", "reserved"),
     MethodPassedThrough<&IShellLinkA::Resolve>("Resolve", "window", "flags"),
-    HandledMethod<decltype(&IShellLinkA::SetPath)>("SetPath", SetText<&IShellLinkA::SetPath>),
+    HandledMethod<decltype(&IShellLinkA::SetPath)>("SetPath", SetText<&IShellLinkA::SetPath>,
+                                                   "path"),
 };
 
 constexpr ImportDefinition PersistFileMethods[] = {
     MethodPassedThrough<&IPersistFile::GetClassID>("GetClassID", "identifier"),
     MethodPassedThrough<&IPersistFile::IsDirty>("IsDirty"),
-    HandledMethod<decltype(&IPersistFile::Load)>("Load", Load),
-    HandledMethod<decltype(&IPersistFile::Save)>("Save", Save),
-    HandledMethod<decltype(&IPersistFile::SaveCompleted)>("SaveCompleted", SaveCompleted),
-    HandledMethod<decltype(&IPersistFile::GetCurFile)>("GetCurFile", GetCurFile),
+    HandledMethod<decltype(&IPersistFile::Load)>("Load", Load, "file name", "mode"),
+    HandledMethod<decltype(&IPersistFile::Save)>("Save", Save, "file name", "remember"),
+    HandledMethod<decltype(&IPersistFile::SaveCompleted)>("SaveCompleted", SaveCompleted,
+                                                          "file name"),
+    HandledMethod<decltype(&IPersistFile::GetCurFile)>("GetCurFile", GetCurFile, "file name"),
 };
 
 constexpr ImportDefinition PersistMethods[] = {PersistFileMethods[0]};
@@ -345,7 +364,7 @@ Address MakeMethodTable(InterfaceKind kind, const ImportDefinition *methods, int
     MethodCounts[kind] = UnknownCount + count;
     for (int i = 0; i < TableSlots; i++) {
         ImportDefinition &missing = MissingMethods[kind][i];
-        missing = {SlotNames[i], 1, MissingMethod, interfaceName, {"object"}};
+        missing = {SlotNames[i], 1, MissingMethod, interfaceName, {"object"}, nullptr};
         const ImportDefinition &method = i < UnknownCount           ? UnknownMethods[i]
                                          : i < UnknownCount + count ? methods[i - UnknownCount]
                                                                     : missing;

@@ -363,6 +363,12 @@ void WriteRunnerMemory(Address address, const void *data, uint32_t size, const c
     CheckAccess(uc_mem_write(Engine, address, data, size), address, size, what);
 }
 
+bool PeekMemory(Address address, void *out, uint32_t size)
+{
+    return uint64_t{address} + size <= AddressSpaceSize &&
+           (size == 0 || uc_mem_read(Engine, address, out, size) == UC_ERR_OK);
+}
+
 uint32_t ReadWord(Address address, const char *what)
 {
     uint32_t value;

@@ -63,6 +63,9 @@ void CheckRange(Address address, uint64_t size, const char *what);
 void ReadMemory(Address address, void *out, uint32_t size, const char *what);
 void WriteMemory(Address address, const void *data, uint32_t size, const char *what);
 void WriteRunnerMemory(Address address, const void *data, uint32_t size, const char *what);
+// Reads without failing the run: false when any of the range is not the
+// program's memory (the relay trace shows what it finds, changing nothing).
+bool PeekMemory(Address address, void *out, uint32_t size);
 uint32_t ReadWord(Address address, const char *what);
 void WriteWord(Address address, uint32_t value, const char *what);
 uint16_t ReadHalf(Address address, const char *what);

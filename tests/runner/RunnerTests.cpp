@@ -17,6 +17,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <ostream>
@@ -578,6 +579,44 @@ TEST(TestProgram, ShowsProgramBytesEscaped)
                     testing::HasSubstr("the program has no dialog template \"\\x1b[2J\\x07Box\""),
                     testing::Not(testing::HasSubstr("\x1b")),
                     testing::Not(testing::HasSubstr("\a"))));
+}
+
+// The relay trace of a program that calls an import without end: each line
+// with the program's text cut and its control bytes escaped, the file
+// bounded at 16 MiB and the one line that crosses the bound, then a last line
+// that says so.
+TEST(RelayTrace, IsBoundedAndEscaped)
+{
+    std::string relay = ScratchFolder() + "/run.relay";
+    fflush(nullptr);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        setenv("WIN32RUN_RELAY", relay.c_str(), 1);
+        if (freopen("/dev/null", "w", stderr) == nullptr)
+            _exit(99);
+        RunWin32Run({"--max-instructions", "400000", BROKEN_PROGRAMS "/Faults.exe", "call-flood"});
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), Runner::RunFailedStatus); // the instruction limit
+    std::vector<uint8_t> bytes = ReadAll(relay.c_str());
+    std::string text(bytes.begin(), bytes.end());
+    const size_t bound = 16u << 20;
+    EXPECT_GT(text.size(), bound);
+    EXPECT_LT(text.size(), bound + 4096);
+    EXPECT_EQ(text.find('\x1b'), std::string::npos);
+    EXPECT_EQ(text.find('\a'), std::string::npos);
+    std::string call = "KERNEL32.dll!lstrlenA(text=\"\\x1b[2J\\x07" + std::string(251, 'x') +
+                       "\"...) = 299 (last error 0)\n";
+    EXPECT_NE(text.find(call), std::string::npos);
+    size_t last = text.rfind('\n', text.size() - 2) + 1;
+    EXPECT_THAT(
+        text.substr(last),
+        testing::MatchesRegex("relay trace ends: [0-9]+ bytes written, the bound of 16 MiB\n"));
+    // Nothing after the bound but that line: the last call line before it is whole.
+    EXPECT_EQ(text.substr(last - call.size(), call.size()), call);
 }
 
 // Privileged and system instructions, which a program in user mode may not

@@ -412,3 +412,48 @@ def ansi_own_folder(s):
     s.expect_run(result, [folder_exists("OK")] + row_boxes(copy_failed, range(35)) +
                  [FILES_MISSING])
     s.expect_disk(before, links=typed + "\\")
+
+
+def relay_text(text):
+    """A Windows-1252 text as the relay trace quotes it."""
+    shown = ""
+    for byte in text.encode("cp1252"):
+        if byte in b'"\\':
+            shown += "\\" + chr(byte)
+        elif 0x20 <= byte < 0x7F:
+            shown += chr(byte)
+        else:
+            shown += f"\\x{byte:02x}"
+    return '"' + shown + '"'
+
+
+@case("faults", sides=("runner",))
+def relay_trace(s):
+    """WIN32RUN_RELAY: the call trace of an installation into a destination
+    with Windows-1252 letters, its lines for calls whose arguments are known."""
+    prepare(s)
+    relay = os.path.join(s.side.folder, "run.relay")
+    s.side.environment["WIN32RUN_RELAY"] = relay
+    dest = "C:\\" + ANSI_FOLDER + "\\"
+    result = s.run("type " + dest[:-1], "press OK")
+    s.expect_run(result, [FINISHED])
+    with open(relay, "rb") as f:
+        data = f.read()
+    s.check(all(0x20 <= b < 0x7F or b == 0x0A for b in data),
+            "the relay trace holds printable ASCII lines only")
+    lines = [line.strip() for line in data.decode("ascii", errors="replace").splitlines()]
+    row0 = MANIFEST[0]
+    expected = [
+        f"KERNEL32.dll!CreateDirectoryA(path={relay_text(dest)}, security attributes=NULL) = 1 "
+        "(last error 0)",
+        f"KERNEL32.dll!CopyFileA(source={relay_text(s.side.kit_windows + row0)}, "
+        f"target={relay_text(dest + row0)}, failIfExists=0) = 1 (last error 0)",
+        "msvcrt.dll!exit(status=0) did not return",
+    ]
+    for line in expected:
+        s.check(line in lines, f"the relay trace has the line {line}")
+    set_path = [line for line in lines if line.startswith("IShellLinkA::SetPath(")]
+    s.equal([line.split(", ", 1)[1] for line in set_path],
+            [f"path={relay_text(dest + link_target)}) = 0 (last error 0)"
+             for _, link_target, _ in LINKS], "the relay trace's IShellLinkA::SetPath lines")
+    s.check(lines[-1] == expected[-1], "the relay trace ends with the process's end")

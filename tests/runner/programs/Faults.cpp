@@ -12,7 +12,9 @@
 // memmove and _vsnprintf write past the end of the 4 GiB address space;
 // "misaligned-movaps" reads an SSE operand that is not 16-byte aligned,
 // "vzeroupper" executes an AVX instruction; "message-recursion" has its
-// dialog procedure send itself a message for every message it gets.
+// dialog procedure send itself a message for every message it gets;
+// "call-flood" calls lstrlenA without end on a long text with terminal
+// control bytes.
 #include "LastWord.h"
 
 #include <windows.h>
@@ -107,6 +109,12 @@ extern "C" void WinMainCRTStartup()
         asm volatile(".byte 0xc5, 0xf8, 0x77"); // vzeroupper
     } else if (LastWordIs(line, "message-recursion")) {
         CreateDialogParamA(GetModuleHandleA(nullptr), "SetupBox", nullptr, Recurse, 0);
+    } else if (LastWordIs(line, "call-flood")) {
+        static char text[300];
+        memset(text, 'x', sizeof text - 1);
+        memcpy(text, "\x1b[2J\x07", 5);
+        for (;;)
+            lstrlenA(text);
     } else if (LastWordIs(line, "control-template")) {
         if (DialogBoxParamA(GetModuleHandleA(nullptr),
                             "\x1b[2J\x07"
