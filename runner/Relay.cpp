@@ -4,10 +4,12 @@
 #include "runner/ImportSignature.h"
 #include "runner/Imports.h"
 
+#include <fcntl.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 namespace Runner
 {
@@ -39,13 +41,27 @@ void WriteAbandoned()
         fflush(RelayFile);
 }
 
+// The file, created anew; a named pipe that no one reads is not waited on.
+FILE *OpenWithoutWaiting(const char *path)
+{
+    int file = open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    if (file < 0)
+        return nullptr;
+    int flags = fcntl(file, F_GETFL, 0);
+    FILE *stream =
+        flags < 0 || fcntl(file, F_SETFL, flags & ~O_NONBLOCK) != 0 ? nullptr : fdopen(file, "w");
+    if (stream == nullptr)
+        close(file);
+    return stream;
+}
+
 bool Relaying()
 {
     if (!Configured) {
         Configured = true;
         const char *path = getenv("WIN32RUN_RELAY");
         if (path != nullptr && path[0] != '\0') {
-            RelayFile = fopen(path, "w");
+            RelayFile = OpenWithoutWaiting(path);
             if (RelayFile == nullptr) {
                 fputs("WIN32RUN_RELAY: cannot write ", stderr);
                 WriteShown(path, stderr);

@@ -619,6 +619,23 @@ TEST(RelayTrace, IsBoundedAndEscaped)
     EXPECT_EQ(text.substr(last - call.size(), call.size()), call);
 }
 
+// A relay file that cannot be opened at once (a named pipe that no one
+// reads, a folder) is reported, and the run goes on untraced.
+TEST(RelayTrace, NeverWaitsForItsFile)
+{
+    std::string pipe = ScratchFolder() + "/relay";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    GTEST_FLAG_SET(death_test_style, "fast"); // the pipe is this process's
+    for (const std::string &relay : {pipe, ScratchFolder()})
+        EXPECT_EXIT(
+            {
+                setenv("WIN32RUN_RELAY", relay.c_str(), 1);
+                RunWin32Run({BROKEN_PROGRAMS "/OwnTemplate.exe"});
+            },
+            testing::ExitedWithCode(0), "^WIN32RUN_RELAY: cannot write " + relay + "\n$")
+            << relay;
+}
+
 // Privileged and system instructions, which a program in user mode may not
 // execute: each ends the run with its name.
 struct Instruction {
