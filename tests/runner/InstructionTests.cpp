@@ -4,6 +4,7 @@
 // 16-byte memory operand is not aligned (a general protection fault), its
 // address worked out from the registers as the processor would.
 #include "runner/InstructionNames.h"
+#include "tests/runner/TestNames.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -97,7 +98,7 @@ TEST_P(InstructionCheck, RaisesWhatTheProcessorWould)
 
 INSTANTIATE_TEST_SUITE_P(Instructions, InstructionCheck, testing::ValuesIn(Cases),
                          [](const testing::TestParamInfo<Case> &info) {
-                             return "case" + std::to_string(info.index);
+                             return NameOf(info.param.what);
                          });
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "runner/Emulator.h"
 #include "runner/PeFormat.h"
 #include "runner/Process.h"
+#include "tests/runner/TestNames.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -115,21 +116,6 @@ void RetypeResource(std::vector<uint8_t> &f, uint16_t from, uint16_t to)
         }
     }
     ADD_FAILURE() << "no resources of type " << from;
-}
-
-// A test name from a description: its letters and digits, words joined by _.
-std::string NameOf(const char *what)
-{
-    std::string name;
-    for (const char *c = what; *c; c++) {
-        if (isalnum(static_cast<unsigned char>(*c)))
-            name += *c;
-        else if (!name.empty() && name.back() != '_')
-            name += '_';
-    }
-    while (!name.empty() && name.back() == '_')
-        name.pop_back();
-    return name;
 }
 
 void SetImageBase(std::vector<uint8_t> &f, uint32_t base)
