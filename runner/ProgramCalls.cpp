@@ -1,5 +1,8 @@
 #include "runner/ProgramCalls.h"
 
+#include "runner/Relay.h"
+
+#include <stdio.h>
 #include <unicorn/unicorn.h>
 
 namespace Runner
@@ -88,7 +91,19 @@ Address ProgramCall::Reserve(uint32_t size)
 
 uint32_t ProgramCall::Call(Address function, const uint32_t *arguments, int count)
 {
-    return CallFrom(stack, function, arguments, count, what);
+    // The relay trace's line: the call and its arguments as pushed.
+    char described[512];
+    int used = snprintf(described, sizeof described, "%s", what);
+    if (used > 0 && used < static_cast<int>(sizeof described) && described[used - 1] == ',')
+        described[--used] = '\0';
+    for (int i = 0; i < count && used > 0 && used < static_cast<int>(sizeof described); i++)
+        used +=
+            snprintf(described + used, sizeof described - static_cast<size_t>(used), "%s0x%08x%s",
+                     i == 0 ? ", its arguments (" : ", ", arguments[i], i == count - 1 ? ")," : "");
+    RelayCall relay(described);
+    uint32_t result = CallFrom(stack, function, arguments, count, what);
+    relay.Finish(result);
+    return result;
 }
 
 int StartProcess(Address entry, Address stackTop)

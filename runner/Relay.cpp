@@ -283,6 +283,18 @@ RelayCall::RelayCall(const char *owner, const ImportDefinition &definition,
     PendingCount++;
 }
 
+RelayCall::RelayCall(const char *callBack)
+    : active(Relaying()), owner(callBack), definition(nullptr), arguments(nullptr), outer(Pending),
+      depth(PendingCount), opened(false)
+{
+    if (!active)
+        return;
+    if (outer != nullptr)
+        outer->Open();
+    Pending = this;
+    PendingCount++;
+}
+
 RelayCall::~RelayCall()
 {
     if (active && Pending == this) {
@@ -305,6 +317,14 @@ void RelayCall::Finish(uint32_t result)
 {
     if (!active)
         return;
+    if (definition == nullptr) {
+        char ending[32];
+        snprintf(ending, sizeof ending, " returned %d", static_cast<int32_t>(result));
+        WriteLine(ending);
+        Pending = outer;
+        PendingCount--;
+        return;
+    }
     DWORD lastError = GetLastError();
     if (definition->describe != nullptr)
         definition->describe(*arguments, values, &result);
@@ -333,6 +353,16 @@ void RelayCall::WriteLine(const char *ending)
     static char line[16 + 2 * 64 + 128 + (RelayValues::Count + 2) * (RelayValues::Room + 48)];
     line[0] = '\0';
     AppendTo(line, sizeof line, "%*s", 2 * depth, "");
+    if (definition == nullptr) {
+        // A call into the program: its description, program bytes escaped.
+        for (const unsigned char *c = reinterpret_cast<const unsigned char *>(owner); *c; c++)
+            AppendTo(line, sizeof line, *c >= 0x20 && *c < 0x7F ? "%c" : "\\x%02x", *c);
+        AppendTo(line, sizeof line, "%s\n", ending);
+        Put(line);
+        if (RelayFile != nullptr)
+            fflush(RelayFile);
+        return;
+    }
     if (definition->interfaceName != nullptr)
         AppendTo(line, sizeof line, "%s", ImportLabel(*definition).get());
     else

@@ -10,7 +10,8 @@
 //
 // A call during which the program runs (a dialog procedure, a message) also
 // has a line when it begins, ending in " ...", and the calls made inside it
-// are indented beneath it. A call that never returns (exit, a run that the
+// are indented beneath it; so has each call into the program, its line
+// ending with what the program returned. A call that never returns (exit, a run that the
 // runner stops) ends with "did not return". Texts are quoted, cut at 256
 // bytes, with quotes and backslashes escaped and every byte outside
 // printable ASCII as \xNN; handles and pointers are in hex. The file holds
@@ -72,6 +73,9 @@ class RelayCall
 {
   public:
     RelayCall(const char *owner, const ImportDefinition &definition, const Arguments &arguments);
+    // A call into the program from inside an import (a dialog procedure),
+    // as `callBack` describes it.
+    explicit RelayCall(const char *callBack);
     ~RelayCall();
     RelayCall(const RelayCall &) = delete;
     RelayCall &operator=(const RelayCall &) = delete;

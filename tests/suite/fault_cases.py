@@ -7,6 +7,7 @@ side of sides.py, the scene set through `s.side`) declared with
 """
 
 import os
+import re
 import stat
 
 from suite.cases import case
@@ -457,3 +458,13 @@ def relay_trace(s):
             [f"path={relay_text(dest + link_target)}) = 0 (last error 0)"
              for _, link_target, _ in LINKS], "the relay trace's IShellLinkA::SetPath lines")
     s.check(lines[-1] == expected[-1], "the relay trace ends with the process's end")
+    # The folder is made while the dialog procedure handles OK: its line lies
+    # between the call back's opening line and its closing one.
+    ok = ('the dialog procedure at 0x[0-9a-f]{8} \\(dialog "SetupBox"\\), called with WM_COMMAND '
+          '\\(0x0111\\), its arguments \\(0x[0-9a-f]{8}, 0x00000111, 0x00000001, 0x[0-9a-f]{8}\\),')
+    opened = [i for i, line in enumerate(lines) if re.fullmatch(ok + r" \.\.\.", line)]
+    closed = [i for i, line in enumerate(lines) if re.fullmatch(ok + " returned 1", line)]
+    made = [i for i, line in enumerate(lines) if line == expected[0]]
+    s.check(len(opened) == len(closed) == len(made) == 1 and opened[0] < made[0] < closed[0],
+            f"CreateDirectoryA within the dialog procedure's WM_COMMAND: lines {opened}, "
+            f"{made}, {closed}")
