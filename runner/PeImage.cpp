@@ -161,9 +161,9 @@ bool ReadFile(const char *path, uint8_t **bytes, size_t *size, char *error, size
     int reason = errno;
     close(file);
     if (failed) {
+        const char *why = data == nullptr ? "no memory" : strerror(reason);
         free(data);
-        return Refuse(error, room, "%s cannot be read: %s", path,
-                      data == nullptr ? "no memory" : strerror(reason));
+        return Refuse(error, room, "%s cannot be read: %s", path, why);
     }
     if (length > LargestFile) {
         free(data);
