@@ -127,6 +127,11 @@ void AppendQuoted(char *out, size_t room, Address address, uint32_t limit, uint3
 {
     if (limit > ShownTextBytes)
         limit = ShownTextBytes;
+    // Each unit takes at most four characters (\xNN), six for UTF-16
+    // (\uNNNN): the closing quote and the mark of a cut text always fit.
+    size_t used = strlen(out) + strlen(opening) + 16, widest = unitSize == 1 ? 4 : 6;
+    if (used + widest * limit > room)
+        limit = used < room ? static_cast<uint32_t>((room - used) / widest) : 0;
     AppendTo(out, room, "%s", opening);
     uint32_t i = 0;
     while (i < limit) {

@@ -35,7 +35,7 @@ class RelayValues
 {
   public:
     static const int Count = 8;
-    static const int Room = 1100; // a text of 256 bytes, each escaped, and its pointer
+    static const int Room = 1600; // a text of 256 units, each escaped, and its pointer
 
     // The program's word of argument `index`, read without failing the run.
     bool Word(const Arguments &arguments, int index, uint32_t *word) const;
