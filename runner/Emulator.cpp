@@ -43,7 +43,30 @@ double ProcessorSeconds()
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
+// What the program may do with each page of the 4 GiB address space: the
+// runner's writes on the program's behalf honour it, as Windows' do.
+enum PageAccess : uint8_t { PageMapped = 1, PageWritable = 2 };
+const uint32_t PageSize = 0x1000;
+uint8_t Pages[1u << 20];
+
 void InstructionAt(Address at, char *bytes, size_t bytesRoom, char *name, size_t nameRoom);
+
+// Instructions that raise nothing whatever the registers hold, on pages that
+// the program cannot write, so that their bytes cannot change: not read and
+// decoded again. Forgotten whenever the runner maps, unmaps or writes memory.
+const uint32_t CheckedSlots = 1u << 12;
+Address CheckedPlain[CheckedSlots]; // 0: an empty slot
+
+void ForgetCheckedInstructions()
+{
+    memset(CheckedPlain, 0, sizeof CheckedPlain);
+}
+
+bool ProgramCannotWrite(Address at, uint32_t size)
+{
+    return Pages[at / PageSize] == PageMapped &&
+           Pages[(uint64_t{at} + size - 1) % AddressSpaceSize / PageSize] == PageMapped;
+}
 
 uint32_t GeneralRegisterValue(int number)
 {
@@ -59,15 +82,23 @@ uint32_t GeneralRegisterValue(int number)
 // the others.
 void CheckInstruction(Address at, uint32_t size)
 {
+    uint32_t slot = (at ^ (at >> 12)) & (CheckedSlots - 1);
+    if (CheckedPlain[slot] == at && at != 0)
+        return;
     unsigned char code[16];
     if (size > sizeof code)
         size = sizeof code;
     if (uc_mem_read(Engine, at, code, size) != UC_ERR_OK)
         return; // the engine faults on it itself
     char why[128];
-    int number = ExceptionOfInstruction(code, size, GeneralRegisterValue, why, sizeof why);
-    if (number < 0)
+    bool variable = false;
+    int number =
+        ExceptionOfInstruction(code, size, GeneralRegisterValue, why, sizeof why, &variable);
+    if (number < 0) {
+        if (!variable && size > 0 && ProgramCannotWrite(at, size))
+            CheckedPlain[slot] = at;
         return;
+    }
     char bytes[8 * 3 + 1] = "";
     InstructionAt(at, bytes, sizeof bytes, nullptr, 0);
     FailRun("the program's instruction at 0x%08x (instruction bytes %s) raised exception %d "
@@ -123,12 +154,6 @@ void CheckAccess(uc_err status, Address address, uint32_t size, const char *what
                 "%s)",
                 what, size, address, uc_strerror(status), LastImport);
 }
-
-// What the program may do with each page of the 4 GiB address space: the
-// runner's writes on the program's behalf honour it, as Windows' do.
-enum PageAccess : uint8_t { PageMapped = 1, PageWritable = 2 };
-const uint32_t PageSize = 0x1000;
-uint8_t Pages[1u << 20];
 
 void NotePages(Address address, uint32_t size, uint8_t access)
 {
@@ -319,6 +344,7 @@ bool MapMemory(Address address, uint32_t size, bool writable, bool executable)
         UC_PROT_READ | (writable ? UC_PROT_WRITE : 0) | (executable ? UC_PROT_EXEC : 0);
     if (uc_mem_map(Engine, address, size, permissions) != UC_ERR_OK)
         return false;
+    ForgetCheckedInstructions();
     NotePages(address, size, static_cast<uint8_t>(PageMapped | (writable ? PageWritable : 0)));
     return true;
 }
@@ -327,6 +353,7 @@ void UnmapMemory(Address address, uint32_t size)
 {
     if (uc_mem_unmap(Engine, address, size) == UC_ERR_OK)
         NotePages(address, size, 0);
+    ForgetCheckedInstructions();
 }
 
 void ReadMemory(Address address, void *out, uint32_t size, const char *what)
@@ -360,6 +387,7 @@ void WriteRunnerMemory(Address address, const void *data, uint32_t size, const c
     if (size == 0)
         return;
     CheckRange(address, size, what);
+    ForgetCheckedInstructions(); // the runner may write what the program may not
     CheckAccess(uc_mem_write(Engine, address, data, size), address, size, what);
 }
 

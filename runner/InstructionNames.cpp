@@ -259,7 +259,7 @@ class InstructionBytes
 } // namespace
 
 int ExceptionOfInstruction(const unsigned char *code, size_t size, GeneralRegister value, char *why,
-                           size_t whyRoom)
+                           size_t whyRoom, bool *variable)
 {
     InstructionBytes bytes(code, size);
     bool operand16 = false, address16 = false, repeat = false, repeatNot = false;
@@ -320,6 +320,7 @@ int ExceptionOfInstruction(const unsigned char *code, size_t size, GeneralRegist
     // left to the engine.
     if (mod == 3 || address16)
         return -1;
+    *variable = true;
     uint32_t address = 0;
     if (rm == 4) {
         uint8_t sib = bytes.Next();

@@ -28,7 +28,9 @@ typedef uint32_t (*GeneralRegister)(int number);
 // SSE instruction whose 16-byte memory operand is not 16-byte aligned
 // (movaps, movdqa, addps ...). -1 for any other instruction. `why` says
 // what is wrong ("movaps with its 16-byte memory operand at 0x0040a001, ...").
+// `variable` is set when the answer depends on the registers (an operand's
+// address), left alone otherwise.
 int ExceptionOfInstruction(const unsigned char *code, size_t size, GeneralRegister value, char *why,
-                           size_t whyRoom);
+                           size_t whyRoom, bool *variable);
 
 } // namespace Runner

@@ -10,7 +10,8 @@
 // "thread-block" reads through FS, "kernel-jump" jumps to ring 0's code;
 // "rect-at-top", "memmove-at-top" and "format-at-top" have GetWindowRect,
 // memmove and _vsnprintf write past the end of the 4 GiB address space;
-// "misaligned-movaps" reads an SSE operand that is not 16-byte aligned,
+// "misaligned-movaps" reads an SSE operand aligned, then one that is not
+// 16-byte aligned with the same instruction,
 // "vzeroupper" executes an AVX instruction; "message-recursion" has its
 // dialog procedure send itself a message for every message it gets;
 // "call-flood" calls lstrlenA without end on a long text with terminal
@@ -103,8 +104,10 @@ extern "C" void WinMainCRTStartup()
     } else if (LastWordIs(line, "format-at-top")) {
         Format(static_cast<char *>(At(0xFFFFFFF0)), 64, "%s and more", "a text of 20 bytes");
     } else if (LastWordIs(line, "misaligned-movaps")) {
+        // The same instruction twice: aligned, which runs, then not.
         static char bytes[64] __attribute__((aligned(16)));
-        asm volatile(".byte 0x0f, 0x28, 0x00" ::"a"(bytes + one)); // movaps (%eax), %xmm0
+        for (size_t offset = 0; offset <= one; offset++)
+            asm volatile(".byte 0x0f, 0x28, 0x00" ::"a"(bytes + offset)); // movaps (%eax), %xmm0
     } else if (LastWordIs(line, "vzeroupper")) {
         asm volatile(".byte 0xc5, 0xf8, 0x77"); // vzeroupper
     } else if (LastWordIs(line, "message-recursion")) {
