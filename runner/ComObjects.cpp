@@ -25,21 +25,22 @@ enum InterfaceKind {
 
 // The interfaces as reports name them, and a method with the one that
 // declares it (IPersist::GetClassID, also in IPersistFile's table).
-const char *const KindNames[KindCount] = {"IUnknown", "IShellLinkA", "IPersist", "IPersistFile"};
-
 template <typename Interface> constexpr const char *InterfaceName = nullptr;
 template <> constexpr const char *InterfaceName<IUnknown> = "IUnknown";
 template <> constexpr const char *InterfaceName<IPersist> = "IPersist";
 template <> constexpr const char *InterfaceName<IPersistFile> = "IPersistFile";
 template <> constexpr const char *InterfaceName<IShellLinkA> = "IShellLinkA";
 
+const char *const KindNames[KindCount] = {InterfaceName<IUnknown>, InterfaceName<IShellLinkA>,
+                                          InterfaceName<IPersist>, InterfaceName<IPersistFile>};
+
 // Whether a method that `declarer` declares is one of interface `kind`'s:
 // IUnknown's are every interface's, IPersist's also IPersistFile's.
 bool HasMethodsOf(InterfaceKind kind, const char *declarer)
 {
-    if (strcmp(declarer, KindNames[kind]) == 0 || strcmp(declarer, "IUnknown") == 0)
+    if (strcmp(declarer, KindNames[kind]) == 0 || strcmp(declarer, InterfaceName<IUnknown>) == 0)
         return true;
-    return kind == PersistFileInterface && strcmp(declarer, "IPersist") == 0;
+    return kind == PersistFileInterface && strcmp(declarer, InterfaceName<IPersist>) == 0;
 }
 
 // One interface pointer held by the program: [method table][unused]. The

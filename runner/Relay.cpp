@@ -18,7 +18,7 @@ namespace
 {
 
 // As the host's event trace: enough for any run of an installer (the sample
-// installation writes some 60 KiB), and a program that calls in a loop does
+// installation writes 47 KiB), and a program that calls in a loop does
 // not fill the disk.
 const size_t RelayBound = 16u << 20;
 const uint32_t ShownTextBytes = 256;
