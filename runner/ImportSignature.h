@@ -384,6 +384,16 @@ void DescribeArgument(const Arguments &a, RelayValues &v, bool after)
             v.AppendPointer(i, word);
         else if (word != 0)
             v.AppendPointed(i, word);
+    } else if constexpr (std::is_same_v<T, UINT>) {
+        // A window message by its name as well (SendMessageA's).
+        const char *parameter = a.import().parameters[i];
+        const char *message = parameter != nullptr && strcmp(parameter, "message") == 0
+                                  ? WindowMessageName(word)
+                                  : nullptr;
+        if (!after && message != nullptr)
+            v.Set(i, "%s (0x%04x)", message, word);
+        else if (!after)
+            v.Set(i, "%u", word);
     } else if constexpr (std::is_integral_v<T> && sizeof(T) <= 4) {
         if (!after) {
             if constexpr (std::is_signed_v<T>)
