@@ -465,6 +465,10 @@ def relay_trace(s):
     opened = [i for i, line in enumerate(lines) if re.fullmatch(ok + r" \.\.\.", line)]
     closed = [i for i, line in enumerate(lines) if re.fullmatch(ok + " returned 1", line)]
     made = [i for i, line in enumerate(lines) if line == expected[0]]
+    close = (r"USER32\.dll!SendMessageA\(window=0x[0-9a-f]{8}, message=WM_CLOSE \(0x0010\), "
+             r"wParam=0x00000000, lParam=0x00000000\) = 0 \(last error 0\)")
+    s.check(any(re.fullmatch(close, line) for line in lines),
+            "the relay trace has the progress window closed by WM_CLOSE")
     s.check(len(opened) == len(closed) == len(made) == 1 and opened[0] < made[0] < closed[0],
             f"CreateDirectoryA within the dialog procedure's WM_COMMAND: lines {opened}, "
             f"{made}, {closed}")
