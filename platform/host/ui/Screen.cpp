@@ -45,7 +45,10 @@ bool Colours = false;
 bool Utf8 = false;
 // A window waits for keys (ScreenBeginWait).
 bool Waiting = false;
-// The terminal's size when the screen was drawn last.
+// The terminal's size as it said it last (ScreenFollowSize), and as it was
+// when the screen was drawn last: a wait for keys ends when it is no longer so.
+int SeenLines = 0;
+int SeenColumns = 0;
 int DrawnLines = 0;
 int DrawnColumns = 0;
 
@@ -325,15 +328,19 @@ void ScreenEnd()
 
 void ScreenSize(int *lines, int *columns)
 {
-    *lines = LINES;
-    *columns = COLS;
+    *lines = SeenLines;
+    *columns = SeenColumns;
 }
 
 void ScreenFollowSize()
 {
-    int lines, columns;
-    if (Terminal != nullptr && SizeNow(&lines, &columns) && is_term_resized(lines, columns)) {
-        resizeterm(lines, columns);
+    if (Terminal == nullptr)
+        return;
+    if (!SizeNow(&SeenLines, &SeenColumns)) {
+        SeenLines = LINES;
+        SeenColumns = COLS;
+    } else if (is_term_resized(SeenLines, SeenColumns)) {
+        resizeterm(SeenLines, SeenColumns);
         clearok(curscr, TRUE);
     }
 }
@@ -383,8 +390,8 @@ void ScreenDraw(const ScreenWindow *windows, int count, int caretRow, int caretC
             raw();
         }
     }
-    DrawnLines = LINES;
-    DrawnColumns = COLS;
+    DrawnLines = SeenLines;
+    DrawnColumns = SeenColumns;
     bkgdset(Look(BackgroundPair, A_NORMAL) | ' ');
     attrset(Look(BackgroundPair, A_NORMAL));
     erase();

@@ -22,7 +22,8 @@ void ScreenPause();
 // Ends the full screen for good (at exit; before the streams change).
 void ScreenEnd();
 
-// The terminal's size in lines and columns, as the screen was last made to follow it.
+// The terminal's size in lines and columns, as it was when the screen last
+// followed it.
 void ScreenSize(int *lines, int *columns);
 // Makes the screen follow the terminal's size now, if it changed: done
 // before each picture is laid out, since the program may not have read a key

@@ -59,7 +59,7 @@ bool UseScreen()
         return true;
     ScreenRefused = true;
     const char *type = getenv("TERM");
-    char cause[120];
+    char cause[160];
     snprintf(cause, sizeof cause,
              "This terminal (TERM=%.40s) cannot show the program's windows: they are printed "
              "as text and answered by lines.",
@@ -75,7 +75,7 @@ TooSmall FallBackToLines(const char *answers)
     TooSmall tooSmall = {nullptr, 0, 0};
     ScreenSize(&tooSmall.lines, &tooSmall.columns);
     ScreenPause();
-    static char note[200];
+    static char note[300];
     snprintf(note, sizeof note,
              "(The terminal, %d x %d, is too small for this window: answer by lines. An empty "
              "line presses the default button; also %s.)",
