@@ -1,6 +1,7 @@
 // The terminal front end on a pseudo-terminal: the destination dialog and the
 // closing message box answered by keys, as a user at a terminal answers them,
-// and the terminal's modes as they were before once the dialog is over.
+// and the terminal's modes as they were before once the dialog is over; the
+// bytes it writes in the user's locale and colours.
 #include "StandIns.h"
 
 #include "installer/InstallerState.h"

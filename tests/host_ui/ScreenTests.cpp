@@ -3,9 +3,10 @@
 // of a fresh prefix, with keys typed and signals sent while it runs. Each
 // case is a fault a person met: keys that went to the field while a button
 // had the focus, old pictures left on the screen like a log, a terminal too
-// small for the windows, type-ahead answering a box, a signal leaving the
-// terminal's modes and cursor behind, and a file left in the destination by
-// Ctrl-C.
+// small for the windows, a resize that ended the installation or garbled the
+// progress window, answer lines that waited without a word, type-ahead
+// answering a box, a signal leaving the terminal's modes and cursor behind,
+// and a file left in the destination by Ctrl-C.
 //
 // Nothing here races the program: a test that acts during the copy holds the
 // copy first (HeldFile) and checks, with the program stopped, that it is still
