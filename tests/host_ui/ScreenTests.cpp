@@ -69,7 +69,26 @@ size_t Count(const std::string &text, const std::string &part)
     return count;
 }
 
-// A kit with the host program as its installer, mapped as D: of a fresh
+// An installer to run: the host program, or the i686 product run by Win32Run.
+struct Program {
+    const char *what;
+    std::string installer;
+    std::string runner; // empty: the installer runs itself
+};
+
+const Program HostProgram = {"the host program", INSTALL_EXE, ""};
+
+// The host program, and the product by Win32Run where the build has both.
+std::vector<Program> EveryProgram()
+{
+    std::vector<Program> programs = {HostProgram};
+#ifdef WIN32_RUN
+    programs.push_back({"the product by Win32Run", WIN32_INSTALLER, WIN32_RUN});
+#endif
+    return programs;
+}
+
+// A kit with the program as its installer, mapped as D: of a fresh
 // prefix, and the program running in a tmux pane of the given size. The pane
 // runs a shell that notes the terminal's modes before and after the program,
 // its exit status and its process id, and then stays.
@@ -79,7 +98,7 @@ class ProgramOnTerminal
     // `pipe` is a command that the program's output goes through, or empty.
     ProgramOnTerminal(int columns, int lines, const std::string &kitOptions = "",
                       const std::string &terminalType = "tmux-256color",
-                      const std::string &pipe = "")
+                      const std::string &pipe = "", const Program &program = HostProgram)
     {
         char folder[] = "/tmp/zarquel-screen-XXXXXX";
         if (mkdtemp(folder) == nullptr)
@@ -88,8 +107,8 @@ class ProgramOnTerminal
         socket_ =
             "zarquel-screen-" + std::to_string(getpid()) + "-" + work_.substr(work_.size() - 6);
         std::string kit = work_ + "/kit";
-        Run(std::string(SOURCE_DIR) + "/tools/make-kit --installer " + Quoted(INSTALL_EXE) + " " +
-            kitOptions + " " + Quoted(kit) + " >/dev/null 2>&1");
+        Run(std::string(SOURCE_DIR) + "/tools/make-kit --installer " + Quoted(program.installer) +
+            " " + kitOptions + " " + Quoted(kit) + " >/dev/null 2>&1");
         chmod((kit + "/Install.EXE").c_str(), 0755);
         mkdir((work_ + "/prefix").c_str(), 0755);
         mkdir((work_ + "/prefix/dosdevices").c_str(), 0755);
@@ -99,6 +118,7 @@ class ProgramOnTerminal
                              " ZARQUEL_PREFIX=" + Quoted(work_ + "/prefix") +
                              // Ctrl-C reaches the shell too: it stays to note what it found.
                              "; trap : INT; stty -g > ../before; sh -c 'echo $$ > ../pid; exec " +
+                             (program.runner.empty() ? "" : "\"" + program.runner + "\" ") +
                              "./Install.EXE" + (pipe.empty() ? "" : " | " + pipe) +
                              "'; echo \"(status $?)\" > ../status; stty -g > ../after; " +
                              "echo '(ended)'; exec sleep 600";
@@ -467,9 +487,11 @@ TEST(ProgramOnTerminal, WindowFollowsTheTerminalSize)
     EXPECT_TRUE(terminal.ModesRestored());
 }
 
-TEST(ProgramOnTerminal, ResizesInTheDialogKeepItWaitingForTheSameAnswer)
+// Types a folder into the dialog, changes the terminal's size again and
+// again, and answers OK: the installation goes to the folder typed.
+void ResizeTheDialogAndAnswerIt(const Program &program)
 {
-    ProgramOnTerminal terminal(100, 40);
+    ProgramOnTerminal terminal(100, 40, "", "tmux-256color", "", program);
     ASSERT_TRUE(terminal.Started());
     ASSERT_TRUE(terminal.WaitFor("[>OK<]")) << terminal.Screen();
     terminal.Keys("BTab C-u");
@@ -508,6 +530,14 @@ TEST(ProgramOnTerminal, ResizesInTheDialogKeepItWaitingForTheSameAnswer)
     // The answer the dialog waited for all along: OK, with the folder typed.
     terminal.Keys("Enter");
     EndAtTheClosingBox(terminal, "Kept");
+}
+
+TEST(ProgramOnTerminal, ResizesInTheDialogKeepItWaitingForTheSameAnswer)
+{
+    for (const Program &program : EveryProgram()) {
+        SCOPED_TRACE(program.what);
+        ASSERT_NO_FATAL_FAILURE(ResizeTheDialogAndAnswerIt(program));
+    }
 }
 
 TEST(ProgramOnTerminal, ResizesInAMessageBoxKeepItWaitingForTheSameAnswer)
