@@ -112,8 +112,10 @@ TEST_F(MessageBoxTest, WrapsLongLinesAndRefusesUnknownStyles)
     std::string shown = Transcript();
     for (int i = 0; i < 30; i++)
         EXPECT_NE(shown.find("word" + std::to_string(i) + " "), std::string::npos) << i;
-    // Every line is at most the icon room, the wrap width and the frame.
-    size_t start = 0;
+    // Every line of the box is at most the icon room, the wrap width and the
+    // frame; the line that opens the answer lines comes before it.
+    ASSERT_EQ(shown.rfind("(Standard input and output are not both a terminal", 0), 0u) << shown;
+    size_t start = shown.find('\n') + 1;
     while (start < shown.size()) {
         size_t end = shown.find('\n', start);
         EXPECT_LE(end - start, 4u + 72u + 4u) << shown.substr(start, end - start);

@@ -1,6 +1,7 @@
 // The terminal front end on a pseudo-terminal: the destination dialog and the
 // closing message box answered by keys, as a user at a terminal answers them,
-// and the terminal's modes as they were before once the dialog is over.
+// and the terminal's modes as they were before once the dialog is over; the
+// bytes it writes in the user's locale and colours.
 #include "StandIns.h"
 
 #include "installer/InstallerState.h"
@@ -11,6 +12,8 @@
 #include "ui/SetupBox.h"
 
 #include <gtest/gtest.h>
+
+#include <regex>
 
 #include <errno.h>
 #include <poll.h>
@@ -31,15 +34,16 @@ const int ModesKept = 4;  // the terminal's modes are those from before
 const int FolderAsWanted = 8;
 
 // The child: the real SetupBoxProc on the terminal, then the closing box.
-[[noreturn]] void RunOnTerminal(const char *wantedFolder)
+// By default on a terminal description that every ncurses installation has.
+[[noreturn]] void RunOnTerminal(const char *wantedFolder, const char *terminalType = "xterm",
+                                const char *programsFolder = "C:\\WINDOWS\\Start Menu\\Programs\\")
 {
-    // A terminal description that every ncurses installation has.
-    setenv("TERM", "xterm", 1);
+    setenv("TERM", terminalType, 1);
     TerminalUseStreams(stdin, stdout);
     TraceUseFile(nullptr);
     StandIn::Reset();
     InstallerState = InstallerStateRecord();
-    strcpy(InstallerState.ProgramsFolder, "C:\\WINDOWS\\Start Menu\\Programs\\");
+    strcpy(InstallerState.ProgramsFolder, programsFolder);
     termios before;
     tcgetattr(STDIN_FILENO, &before);
 
@@ -249,4 +253,60 @@ TEST(TerminalFrontEnd, ProgramTextsCannotCommandTheTerminalAndTheUpdatesAreBound
     size_t first = terminal.Screen().find(stop);
     ASSERT_NE(first, std::string::npos) << terminal.Screen().substr(terminal.Screen().size() - 500);
     EXPECT_EQ(terminal.Screen().find(stop, first + 1), std::string::npos);
+}
+
+// The screen in the locale's character set, with box lines it has (UTF-8's,
+// or the terminal's line-drawing set, or ASCII), and without colours when
+// NO_COLOR says so.
+TEST(TerminalFrontEnd, FollowsTheLocaleAndNoColour)
+{
+    const struct {
+        const char *what;
+        const char *locale;
+        const char *noColour; // null: unset
+        bool utf8;
+        bool colours;
+    } cases[] = {
+        {"a UTF-8 locale", "C.UTF-8", nullptr, true, true},
+        {"the C locale", "C", nullptr, false, true},
+        {"NO_COLOR set", "C.UTF-8", "1", true, false},
+        {"NO_COLOR empty, as if unset", "C.UTF-8", "", true, true},
+        {"NO_COLOR in the C locale", "C", "yes", false, false},
+    };
+    // The terminal's colour commands: foreground, background, the default pair.
+    const std::regex colour("\x1b\\[(3[0-7]|4[0-7]|39;49)m");
+    for (const auto &each : cases) {
+        SCOPED_TRACE(each.what);
+        PseudoTerminal terminal([&] {
+            setenv("LC_ALL", each.locale, 1);
+            if (each.noColour == nullptr)
+                unsetenv("NO_COLOR");
+            else
+                setenv("NO_COLOR", each.noColour, 1);
+            RunOnTerminal("C:\\Zarquel\\", "xterm",
+                          "C:\\Gr\xF6\xDF"
+                          "e\\");
+        });
+        ASSERT_TRUE(terminal.Started());
+        ASSERT_TRUE(terminal.WaitFor("[>OK<]")) << terminal.Screen();
+        terminal.Type("\r");
+        ASSERT_TRUE(terminal.WaitFor(" INFORMATION ")) << terminal.Screen();
+        ASSERT_TRUE(terminal.WaitFor("[>OK<]")) << terminal.Screen();
+        terminal.Type("\r");
+        EXPECT_EQ(terminal.Finish(), Accepted | AnsweredOk | ModesKept | FolderAsWanted);
+        const std::string &raw = terminal.Raw();
+        size_t wide = 0;
+        while (wide < raw.size() && static_cast<unsigned char>(raw[wide]) < 0x80)
+            wide++;
+        if (each.utf8) {
+            EXPECT_NE(terminal.Screen().find("C:\\Gr\u00f6\u00dfe\\"), std::string::npos)
+                << terminal.Screen();
+        } else {
+            // Not a byte of UTF-8: the letters the locale lacks are question marks.
+            EXPECT_EQ(wide, raw.size()) << raw.substr(wide > 20 ? wide - 20 : 0, 60);
+            EXPECT_NE(terminal.Screen().find("C:\\Gr??e\\"), std::string::npos)
+                << terminal.Screen();
+        }
+        EXPECT_EQ(std::regex_search(raw, colour), each.colours) << raw.substr(0, 400);
+    }
 }

@@ -6,9 +6,11 @@
 #include "platform/host/ui/AnsiText.h"
 #include "platform/host/ui/BoxLayout.h"
 #include "platform/host/ui/MessageBoxRules.h"
+#include "platform/host/ui/Screen.h"
 #include "platform/host/ui/WindowManager.h"
 #include "platform/declarations/Codepage.h"
 
+#include <errno.h>
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
@@ -34,6 +36,11 @@ int StaleBox = NoBox;
 // What this run has written, and whether the output has stopped at its bound.
 size_t Written = 0;
 bool Stopped = false;
+bool Opened = false;
+
+// What a line reads: an answer, the end of input, or a change of the
+// terminal's size that the window must be shown for afresh.
+enum LineRead { LineAnswer, LineEnd, LineResized };
 
 void Write(const char *text)
 {
@@ -108,13 +115,24 @@ void PrintDialog(int dialog)
 }
 
 // The next answer line, converted to ANSI, without its line break; lines
-// that begin with '#' are comments. False at the end of input.
-bool ReadAnswerLine(char *line, size_t room)
+// that begin with '#' are comments. For a window too large for the screen,
+// a change of the terminal's size ends the wait.
+LineRead ReadAnswerLine(const TooSmall *tooSmall, char *line, size_t room)
 {
     static char raw[AnswerLineRoom];
     for (;;) {
-        if (fgets(raw, sizeof raw, Input) == nullptr)
-            return false;
+        // The terminal reads whole lines: nothing of the next waits in the
+        // stream's buffer once a line has been read.
+        if (tooSmall != nullptr && !WaitForInput(tooSmall->lines, tooSmall->columns))
+            return LineResized;
+        if (fgets(raw, sizeof raw, Input) == nullptr) {
+            // A signal handled during the read is not the end of the input.
+            if (ferror(Input) && errno == EINTR) {
+                clearerr(Input);
+                continue;
+            }
+            return LineEnd;
+        }
         size_t length = strlen(raw);
         if (length > 0 && raw[length - 1] == '\n') {
             raw[--length] = '\0';
@@ -131,7 +149,18 @@ bool ReadAnswerLine(char *line, size_t room)
             continue;
         Utf8ToAnsi(raw, line, room, TextFit::CutAtCharacter);
         PrintLine("> ", line);
-        return true;
+        return LineAnswer;
+    }
+}
+
+// Lists words as "a, b or c".
+void ListWords(const char *const *words, int count, char *list, size_t room)
+{
+    list[0] = '\0';
+    for (int i = 0; i < count; i++) {
+        const char *joint = i == 0 ? "" : i + 1 < count ? ", " : " or ";
+        strncat(list, joint, room - strlen(list) - 1);
+        strncat(list, words[i], room - strlen(list) - 1);
     }
 }
 
@@ -149,6 +178,33 @@ const char *SplitWord(const char *line, char *word, size_t room)
 
 } // namespace
 
+const char DialogAnswers[] = "ok, cancel, close, press N or text FOLDER";
+
+void MessageBoxAnswers(UINT style, char *answers, size_t room)
+{
+    int ids[MessageBoxMaxButtons];
+    int count = MessageBoxButtons(style, ids);
+    const char *words[MessageBoxMaxButtons + 1];
+    for (int i = 0; i < count; i++)
+        words[i] = ButtonWord(ids[i]);
+    if (MessageBoxCloseAnswer(style) != 0)
+        words[count++] = "close";
+    ListWords(words, count, answers, room);
+}
+
+void OpenAnswerLines(const char *cause)
+{
+    if (Opened)
+        return;
+    Opened = true;
+    char line[400];
+    snprintf(line, sizeof line,
+             "(%s An empty line presses the default button; a dialog also takes %s, a message "
+             "box the name of one of its buttons or close.)",
+             cause, DialogAnswers);
+    PrintLine("", line);
+}
+
 void AnswerLinesUseStreams(FILE *input, FILE *output)
 {
     Input = input;
@@ -157,6 +213,7 @@ void AnswerLinesUseStreams(FILE *input, FILE *output)
     StaleBox = NoBox;
     Written = 0;
     Stopped = false;
+    Opened = false;
 }
 
 void PrintLine(const char *prefix, const char *ansi)
@@ -185,72 +242,90 @@ bool OutputStopped()
     return Stopped;
 }
 
-UserAction ReadDialogLines(int dialog, const char *note)
+bool ReadDialogLines(int dialog, const TooSmall *tooSmall, UserAction *action)
 {
     const Window &window = WindowTable[dialog];
-    if (ShownBox != window.serial || StaleBox == window.serial || note != nullptr)
+    if (ShownBox != window.serial || StaleBox == window.serial || tooSmall != nullptr)
         PrintDialog(dialog);
-    if (note != nullptr)
-        PrintLine("", note);
+    if (tooSmall != nullptr)
+        PrintLine("", tooSmall->note);
     static char line[AnswerLineRoom];
     for (;;) {
-        if (!ReadAnswerLine(line, sizeof line)) {
+        LineRead read = ReadAnswerLine(tooSmall, line, sizeof line);
+        if (read == LineResized)
+            return false;
+        if (read == LineEnd) {
             PrintLine("", "(end of input)");
-            return {UserAction::EndOfInput, 0};
+            *action = {UserAction::EndOfInput, 0};
+            return true;
         }
         char word[16];
         const char *rest = SplitWord(line, word, sizeof word);
+        *action = {UserAction::Command, -1};
         if (line[0] == '\0')
-            return {UserAction::Command, DefaultCommand(dialog)};
-        if (strcasecmp(word, "ok") == 0 && *rest == '\0')
-            return {UserAction::Command, IDOK};
-        if (strcasecmp(word, "cancel") == 0 && *rest == '\0')
-            return {UserAction::Command, IDCANCEL};
-        if (strcasecmp(word, "close") == 0 && *rest == '\0')
-            return {UserAction::CloseBox, 0};
+            action->id = DefaultCommand(dialog);
+        else if (strcasecmp(word, "ok") == 0 && *rest == '\0')
+            action->id = IDOK;
+        else if (strcasecmp(word, "cancel") == 0 && *rest == '\0')
+            action->id = IDCANCEL;
+        else if (strcasecmp(word, "close") == 0 && *rest == '\0')
+            *action = {UserAction::CloseBox, 0};
+        if (action->kind != UserAction::Command || action->id >= 0)
+            return true;
         if (strcasecmp(word, "press") == 0 && *rest != '\0') {
             char *end = nullptr;
             long id = strtol(rest, &end, 10);
-            if (*end == '\0' && id >= 0 && id <= 0xFFFF)
-                return {UserAction::Command, static_cast<int>(id)};
+            if (*end == '\0' && id >= 0 && id <= 0xFFFF) {
+                action->id = static_cast<int>(id);
+                return true;
+            }
         }
         int edit = FirstEditControl(dialog);
         if (strcasecmp(word, "text") == 0 && edit >= 0) {
             UserSetsText(edit, rest);
             continue;
         }
-        PrintLine("(not an answer to this dialog: ", "ok, cancel, close, press N or text ...)");
+        char refusal[100];
+        snprintf(refusal, sizeof refusal, "(not an answer to this dialog: %s)", DialogAnswers);
+        PrintLine("", refusal);
     }
 }
 
-int AskByLines(const char *text, const char *caption, UINT style, const char *note)
+bool AskByLines(const char *text, const char *caption, UINT style, const TooSmall *tooSmall,
+                int *answer)
 {
     int ids[MessageBoxMaxButtons];
     int count = MessageBoxButtons(style, ids);
     static Canvas canvas;
     LayOutMessageBox(text, caption, style, -1, MessageColumns, &canvas);
     PrintBox(-++MessageBoxesShown, caption, canvas);
-    if (note != nullptr)
-        PrintLine("", note);
+    if (tooSmall != nullptr)
+        PrintLine("", tooSmall->note);
     static char line[AnswerLineRoom];
     for (;;) {
-        if (!ReadAnswerLine(line, sizeof line)) {
+        LineRead read = ReadAnswerLine(tooSmall, line, sizeof line);
+        if (read == LineResized)
+            return false;
+        if (read == LineEnd) {
             PrintLine("", "(end of input)");
-            return MessageBoxCloseAnswer(style);
+            *answer = MessageBoxCloseAnswer(style);
+            return true;
         }
+        *answer = -1;
         if (line[0] == '\0')
-            return ids[MessageBoxDefaultIndex(style)];
+            *answer = ids[MessageBoxDefaultIndex(style)];
         for (int i = 0; i < count; i++)
             if (strcasecmp(line, ButtonWord(ids[i])) == 0)
-                return ids[i];
+                *answer = ids[i];
         if (strcasecmp(line, "close") == 0 && MessageBoxCloseAnswer(style) != 0)
-            return MessageBoxCloseAnswer(style);
-        char answers[64] = "";
-        for (int i = 0; i < count; i++) {
-            strncat(answers, ButtonWord(ids[i]), sizeof answers - strlen(answers) - 1);
-            strncat(answers, i + 1 < count ? ", " : ")", sizeof answers - strlen(answers) - 1);
-        }
-        PrintLine("(not an answer to this box: ", answers);
+            *answer = MessageBoxCloseAnswer(style);
+        if (*answer >= 0)
+            return true;
+        char answers[64];
+        MessageBoxAnswers(style, answers, sizeof answers);
+        char refusal[100];
+        snprintf(refusal, sizeof refusal, "(not an answer to this box: %s)", answers);
+        PrintLine("", refusal);
     }
 }
 

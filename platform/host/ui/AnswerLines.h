@@ -30,10 +30,30 @@ bool OutputStopped();
 // A line of its own below what is printed: `prefix` as it is, then the ANSI text.
 void PrintLine(const char *prefix, const char *ansi);
 
-// Waits for the answer lines of a dialog or a message box. A `note` (or
-// null) is printed below the window, before the first line is read.
-UserAction ReadDialogLines(int dialog, const char *note);
-int AskByLines(const char *text, const char *caption, UINT style, const char *note);
+// The answers a dialog takes as lines, besides the empty line.
+extern const char DialogAnswers[];
+// The answers a message box of `style` takes as lines, besides the empty
+// line: its buttons' names, and close where it has a close box.
+void MessageBoxAnswers(UINT style, char *answers, size_t room);
+
+// The line that opens this mode when the whole run is in it: `cause`, a
+// sentence, then every answer the mode takes. Printed once, before anything else.
+void OpenAnswerLines(const char *cause);
+
+// A window that the full screen cannot show, the terminal being too small:
+// the note printed below it, and the terminal's size then. A change of the
+// terminal's size ends the wait for its lines, so that it is shown afresh.
+struct TooSmall {
+    const char *note;
+    int lines, columns;
+};
+
+// Waits for the answer lines of a dialog or a message box, the window
+// printed first (with the note, for a window too large for the screen, or
+// null). False when the wait ended by a change of the terminal's size.
+bool ReadDialogLines(int dialog, const TooSmall *tooSmall, UserAction *action);
+bool AskByLines(const char *text, const char *caption, UINT style, const TooSmall *tooSmall,
+                int *answer);
 
 // What the window manager tells the front end, in this mode.
 void PrintWindowShown(int dialog);

@@ -7,13 +7,18 @@
 #include "platform/declarations/Codepage.h"
 
 #include <curses.h>
+#include <errno.h>
 #include <langinfo.h>
+#include <limits.h>
 #include <locale.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
+#include <wchar.h>
 
 namespace HostUi
 {
@@ -35,6 +40,17 @@ int InputFd = -1;
 int OutputFd = -1;
 bool Paused = false;
 bool Colours = false;
+// Whether the locale's character set is UTF-8: else a character is shown
+// only where the character set has it.
+bool Utf8 = false;
+// A window waits for keys (ScreenBeginWait).
+bool Waiting = false;
+// The terminal's size as it said it last (ScreenFollowSize), and as it was
+// when the screen was drawn last: a wait for keys ends when it is no longer so.
+int SeenLines = 0;
+int SeenColumns = 0;
+int DrawnLines = 0;
+int DrawnColumns = 0;
 
 // What a signal that ends the process restores, with calls that are safe
 // in a signal handler: the modes from before and the sequence that leaves
@@ -88,12 +104,54 @@ void PrepareRestoreSequence()
     }
 }
 
-// Texts are shown in UTF-8: the user's locale when it is one, else C.UTF-8.
-void ChooseUtf8Locale()
+// Texts and lines are shown in the user's locale: UTF-8 where it is UTF-8,
+// else its own character set and the terminal's line-drawing characters.
+void FollowLocale()
 {
     setlocale(LC_CTYPE, "");
-    if (strcmp(nl_langinfo(CODESET), "UTF-8") != 0)
-        setlocale(LC_CTYPE, "C.UTF-8");
+    Utf8 = strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
+}
+
+// A character the locale's character set lacks shows as a question mark.
+wchar_t InLocale(char32_t character)
+{
+    wchar_t wide = static_cast<wchar_t>(character);
+    if (Utf8 || character < 0x80)
+        return wide;
+    char bytes[MB_LEN_MAX];
+    mbstate_t state = {};
+    return wcrtomb(bytes, wide, &state) == static_cast<size_t>(-1) ? L'?' : wide;
+}
+
+// The terminal's size as the terminal says it now; false when it does not.
+bool SizeNow(int *lines, int *columns)
+{
+    winsize size = {};
+    if (ioctl(OutputFd, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0)
+        return false;
+    *lines = size.ws_row;
+    *columns = size.ws_col;
+    return true;
+}
+
+// Does nothing: a change of size only has to end a wait (WaitForInput).
+void NoteResize(int) {}
+
+// A change of the terminal's size ends a wait for input (ncurses' handler
+// of SIGWINCH, or this one where ncurses has none) but no other call: a slow
+// call of the copy (an open that waits for a lease, a network file) goes on
+// as if nothing happened. A wait for input in ppoll ends whatever the flag.
+void FollowResizes()
+{
+    struct sigaction action = {};
+    sigaction(SIGWINCH, nullptr, &action);
+    if (action.sa_handler == SIG_DFL || action.sa_handler == SIG_IGN) {
+        action = {};
+        action.sa_handler = NoteResize;
+        sigemptyset(&action.sa_mask);
+    }
+    action.sa_flags |= SA_RESTART;
+    sigaction(SIGWINCH, &action, nullptr);
 }
 
 // Keys as the common terminals send them, whether or not they are in the
@@ -113,9 +171,12 @@ void DefineCommonKeys()
         define_key(entry.sequence, entry.key);
 }
 
+// Colours where the terminal has them, unless NO_COLOR is set (to anything
+// but the empty text: no-color.org).
 void PrepareColours()
 {
-    Colours = has_colors();
+    const char *noColour = getenv("NO_COLOR");
+    Colours = has_colors() && (noColour == nullptr || noColour[0] == '\0');
     if (!Colours)
         return;
     start_color();
@@ -135,8 +196,7 @@ attr_t Look(ColourPair pair, attr_t plain)
 void AddAnsi(const char *text, size_t length, attr_t attributes)
 {
     for (size_t i = 0; i < length; i++) {
-        wchar_t wide[2] = {
-            static_cast<wchar_t>(ShownCharacter(static_cast<unsigned char>(text[i]))), L'\0'};
+        wchar_t wide[2] = {InLocale(ShownCharacter(static_cast<unsigned char>(text[i]))), L'\0'};
         cchar_t cell;
         setcchar(&cell, wide, attributes & ~A_COLOR, static_cast<short>(PAIR_NUMBER(attributes)),
                  nullptr);
@@ -197,10 +257,9 @@ int Left(const Canvas &canvas)
 
 bool ScreenStart(FILE *input, FILE *output)
 {
-    if (Terminal != nullptr) {
-        Paused = false;
+    // Resumed, the screen stays paused until it is drawn (ScreenDraw).
+    if (Terminal != nullptr)
         return true;
-    }
     const char *type = getenv("TERM");
     if (type == nullptr || type[0] == '\0' || strcmp(type, "dumb") == 0)
         return false;
@@ -208,7 +267,7 @@ bool ScreenStart(FILE *input, FILE *output)
     OutputFd = fileno(output);
     if (tcgetattr(InputFd, &SavedModes) != 0)
         return false;
-    ChooseUtf8Locale();
+    FollowLocale();
     // Before ncurses starts, so that it installs no handlers of its own for these.
     OnEndingSignal(RestoreTerminal);
     Output = output;
@@ -216,6 +275,7 @@ bool ScreenStart(FILE *input, FILE *output)
     if (Terminal == nullptr)
         return false;
     set_term(Terminal);
+    FollowResizes();
     if (Capability("cup") == nullptr) {
         endwin();
         delscreen(Terminal);
@@ -268,8 +328,48 @@ void ScreenEnd()
 
 void ScreenSize(int *lines, int *columns)
 {
-    *lines = LINES;
-    *columns = COLS;
+    *lines = SeenLines;
+    *columns = SeenColumns;
+}
+
+void ScreenFollowSize()
+{
+    if (Terminal == nullptr)
+        return;
+    if (!SizeNow(&SeenLines, &SeenColumns)) {
+        SeenLines = LINES;
+        SeenColumns = COLS;
+    } else if (is_term_resized(SeenLines, SeenColumns)) {
+        resizeterm(SeenLines, SeenColumns);
+        clearok(curscr, TRUE);
+    }
+}
+
+bool WaitForInput(int lines, int columns)
+{
+    // The change of size is looked at with SIGWINCH held back, and the wait
+    // lets it through: a change after the look ends the wait at once.
+    sigset_t resize, previous;
+    sigemptyset(&resize);
+    sigaddset(&resize, SIGWINCH);
+    sigprocmask(SIG_BLOCK, &resize, &previous);
+    sigset_t during = previous;
+    sigdelset(&during, SIGWINCH);
+    bool ready = false;
+    for (;;) {
+        int nowLines, nowColumns;
+        if (SizeNow(&nowLines, &nowColumns) && (nowLines != lines || nowColumns != columns))
+            break;
+        pollfd input = {InputFd, POLLIN, 0};
+        int result = ppoll(&input, 1, nullptr, &during);
+        // Ready, at its end, or failing: the read that follows tells which.
+        if (result > 0 || (result < 0 && errno != EINTR)) {
+            ready = true;
+            break;
+        }
+    }
+    sigprocmask(SIG_SETMASK, &previous, nullptr);
+    return ready;
 }
 
 bool ScreenFits(const Canvas &canvas)
@@ -281,10 +381,17 @@ void ScreenDraw(const ScreenWindow *windows, int count, int caretRow, int caretC
                 const char *hints)
 {
     if (Paused) {
-        // Back from the plain lines: everything is drawn anew.
+        // Back from the plain lines: everything is drawn anew, and keys are
+        // read raw again if a window waits.
         Paused = false;
         clearok(curscr, TRUE);
+        if (Waiting) {
+            flushinp();
+            raw();
+        }
     }
+    DrawnLines = SeenLines;
+    DrawnColumns = SeenColumns;
     bkgdset(Look(BackgroundPair, A_NORMAL) | ' ');
     attrset(Look(BackgroundPair, A_NORMAL));
     erase();
@@ -309,19 +416,34 @@ void ScreenDraw(const ScreenWindow *windows, int count, int caretRow, int caretC
 
 void ScreenBeginWait()
 {
-    flushinp();
-    raw();
+    Waiting = true;
+    if (ScreenRunning()) {
+        flushinp();
+        raw();
+    }
 }
 
 void ScreenEndWait()
 {
-    cbreak();
+    // Paused, the terminal keeps the modes of the plain lines.
+    if (ScreenRunning())
+        cbreak();
+    Waiting = false;
 }
 
 Key ScreenReadKey()
 {
+    // What ncurses holds already or the terminal has sent; else a wait that
+    // a change of the terminal's size ends as a key of its own.
     wint_t character = 0;
+    timeout(0);
     int kind = get_wch(&character);
+    if (kind == ERR) {
+        if (!WaitForInput(DrawnLines, DrawnColumns))
+            return {KeyResize, 0};
+        timeout(-1);
+        kind = get_wch(&character);
+    }
     if (kind == ERR)
         return {KeyEndOfInput, 0};
     if (kind == KEY_CODE_YES) {

@@ -22,8 +22,18 @@ void ScreenPause();
 // Ends the full screen for good (at exit; before the streams change).
 void ScreenEnd();
 
-// The terminal's size in lines and columns.
+// The terminal's size in lines and columns, as it was when the screen last
+// followed it.
 void ScreenSize(int *lines, int *columns);
+// Makes the screen follow the terminal's size now, if it changed: done
+// before each picture is laid out, since the program may not have read a key
+// since the change (the copy).
+void ScreenFollowSize();
+
+// Waits until the terminal's input has something to read (true) or the
+// terminal's size is no longer `lines` x `columns` (false, at once if it
+// is not now). Nothing is read.
+bool WaitForInput(int lines, int columns);
 
 // One window to draw: its picture and caption; the active window shows its
 // focus, the others are drawn dimmed.

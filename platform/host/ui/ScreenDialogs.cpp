@@ -60,6 +60,7 @@ const char *CaptionOf(int dialog)
 int ComposeScene(int leaving, int edited, const EditView &view, bool skipUnfit,
                  ScreenWindow *windows, FieldPlace *field)
 {
+    ScreenFollowSize();
     int slots[SceneRoom];
     int count = VisibleDialogs(leaving, edited, slots);
     int drawn = 0;

@@ -34,11 +34,16 @@ void Prepare()
         TerminalUseStreams(stdin, stdout);
 }
 
-// Whether the windows go to the full screen; a terminal that cannot show it
-// is told of once.
+// Whether the windows go to the full screen. A run that cannot have it
+// opens the answer lines with the line that says why.
 bool UseScreen()
 {
-    if (!Interactive || ScreenRefused || OutputStopped())
+    if (!Interactive) {
+        OpenAnswerLines("Standard input and output are not both a terminal: the windows are "
+                        "printed as text and answered by lines.");
+        return false;
+    }
+    if (ScreenRefused || OutputStopped())
         return false;
     if (++ScreenUpdates > ScreenUpdateBound) {
         ScreenEnd();
@@ -54,63 +59,70 @@ bool UseScreen()
         return true;
     ScreenRefused = true;
     const char *type = getenv("TERM");
-    char note[200];
-    snprintf(note, sizeof note,
-             "(This terminal (TERM=%.40s) cannot show the program's windows: they are printed "
-             "as text and answered by lines. An empty line presses the default button.)",
+    char cause[160];
+    snprintf(cause, sizeof cause,
+             "This terminal (TERM=%.40s) cannot show the program's windows: they are printed "
+             "as text and answered by lines.",
              type == nullptr ? "" : type);
-    PrintLine("", note);
+    OpenAnswerLines(cause);
     return false;
 }
 
-// Leaves the full screen for the lines of a window that does not fit; the
-// note that says so, printed below the window.
-const char *FallBackToLines(const char *answers)
+// Leaves the full screen for the lines of a window that does not fit: the
+// note that says so, printed below the window, names the window's answers.
+TooSmall FallBackToLines(const char *answers)
 {
-    int lines, columns;
-    ScreenSize(&lines, &columns);
+    TooSmall tooSmall = {nullptr, 0, 0};
+    ScreenSize(&tooSmall.lines, &tooSmall.columns);
     ScreenPause();
-    static char note[200];
+    static char note[300];
     snprintf(note, sizeof note,
              "(The terminal, %d x %d, is too small for this window: answer by lines. An empty "
              "line presses the default button; also %s.)",
-             columns, lines, answers);
-    return note;
+             tooSmall.columns, tooSmall.lines, answers);
+    tooSmall.note = note;
+    return tooSmall;
 }
 
 } // namespace
 
+// A window waits for its answer on the full screen while it fits, by lines
+// while it does not; a change of the terminal's size shows it afresh, the
+// one way or the other, and it goes on waiting.
 UserAction ReadDialogAction(int dialog)
 {
     Prepare();
-    const char *note = nullptr;
-    if (UseScreen()) {
+    for (;;) {
         UserAction action = {UserAction::EndOfInput, 0};
+        if (!UseScreen()) {
+            ReadDialogLines(dialog, nullptr, &action);
+            return action;
+        }
         if (ReadDialogKeys(dialog, &action))
             return action;
-        note = FallBackToLines("ok, cancel, close or text FOLDER");
+        TooSmall tooSmall = FallBackToLines(DialogAnswers);
+        if (ReadDialogLines(dialog, &tooSmall, &action))
+            return action;
     }
-    return ReadDialogLines(dialog, note);
 }
 
 int AskMessageBox(const char *text, const char *caption, UINT style)
 {
     Prepare();
-    const char *note = nullptr;
-    if (UseScreen()) {
+    for (;;) {
         int answer = 0;
+        if (!UseScreen()) {
+            AskByLines(text, caption, style, nullptr, &answer);
+            return answer;
+        }
         if (AskByKeys(text, caption, style, &answer))
             return answer;
-        int ids[MessageBoxMaxButtons];
-        int count = MessageBoxButtons(style, ids);
-        char answers[64] = "";
-        for (int i = 0; i < count; i++) {
-            strncat(answers, ButtonWord(ids[i]), sizeof answers - strlen(answers) - 1);
-            strncat(answers, i + 1 < count ? ", " : "", sizeof answers - strlen(answers) - 1);
-        }
-        note = FallBackToLines(answers);
+        char answers[64];
+        MessageBoxAnswers(style, answers, sizeof answers);
+        TooSmall tooSmall = FallBackToLines(answers);
+        if (AskByLines(text, caption, style, &tooSmall, &answer))
+            return answer;
     }
-    return AskByLines(text, caption, style, note);
 }
 
 void WindowShown(int dialog)
@@ -135,7 +147,14 @@ void WindowTextChanged(int window)
         // progress window) shows each text at once.
         if (WindowTable[dialog].modal || ShowWindowsOnScreen(-1))
             return;
+        // Leaving the screen (the terminal is now too small for it), the
+        // window is printed whole with its new text.
+        bool wasOnScreen = ScreenRunning();
         ScreenPause();
+        if (wasOnScreen) {
+            PrintWindowShown(dialog);
+            return;
+        }
     }
     PrintWindowTextChanged(window);
 }
