@@ -11,6 +11,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
+#include <sys/stat.h>
 
 namespace Runner
 {
@@ -100,15 +101,21 @@ const char *ImageText(uint32_t rva, uint32_t longest)
 
 bool ReadFile(const char *path, uint8_t **bytes, size_t *size, char *error, size_t room)
 {
+    // A folder opens and reads as nothing: named as what it is. A device or a
+    // pipe is never opened: it might never end.
+    struct stat status;
+    if (stat(path, &status) == 0 && !S_ISREG(status.st_mode))
+        return Refuse(error, room, "%s",
+                      S_ISDIR(status.st_mode) ? "is a folder, not a program" : "is not a file");
     FILE *file = fopen(path, "rb");
     if (file == nullptr)
-        return Refuse(error, room, "%s cannot be read: %s", path, strerror(errno));
+        return Refuse(error, room, "cannot be read: %s", strerror(errno));
     uint8_t *data = static_cast<uint8_t *>(malloc(LargestFile + 1));
     size_t length = data == nullptr ? 0 : fread(data, 1, LargestFile + 1, file);
     fclose(file);
     if (data == nullptr || length > LargestFile) {
         free(data);
-        return Refuse(error, room, "%s is larger than any program the runner runs", path);
+        return Refuse(error, room, "is larger than any program the runner runs");
     }
     *bytes = data;
     *size = length;
@@ -125,6 +132,11 @@ struct Headers {
 
 bool ReadHeaders(const uint8_t *file, size_t size, Headers *h, char *error, size_t room)
 {
+    if (size >= 4 && memcmp(file,
+                            "\x7f"
+                            "ELF",
+                            4) == 0)
+        return Refuse(error, room, "a Linux program, not a Windows one: run it as it is");
     if (size < 0x40 || file[0] != 'M' || file[1] != 'Z')
         return Refuse(error, room, "not a Windows program: no MZ header");
     uint32_t pe = Get32(file + 0x3C);
@@ -135,8 +147,12 @@ bool ReadHeaders(const uint8_t *file, size_t size, Headers *h, char *error, size
     h->sectionCount = Get16(coff + 2);
     uint16_t optionalSize = Get16(coff + 16);
     h->characteristics = Get16(coff + 18);
+    if (h->machine == IMAGE_FILE_MACHINE_AMD64 || h->machine == IMAGE_FILE_MACHINE_ARM64)
+        return Refuse(error, room, "a 64-bit program: only 32-bit x86 programs run here");
     if (h->machine != IMAGE_FILE_MACHINE_I386)
-        return Refuse(error, room, "the program is for machine 0x%04x, not i386 (0x014c)",
+        return Refuse(error, room,
+                      "a program for another processor (machine 0x%04x): only 32-bit x86 "
+                      "programs run here",
                       h->machine);
     const uint8_t *optional = coff + 20;
     size_t optionalAt = pe + 24;
