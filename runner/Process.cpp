@@ -191,8 +191,6 @@ int Runner::RunProgram(int argc, char **argv)
     if (i >= argc)
         return Usage(nullptr, nullptr, "no program named to run");
     const char *program = argv[i];
-    if (!PrefixReady())
-        return LoadRefusedStatus;
 
     // The program's own name is its file's Windows name, through the drives.
     char path[4096];
@@ -216,6 +214,9 @@ int Runner::RunProgram(int argc, char **argv)
         fputc('\n', stderr);
         return LoadRefusedStatus;
     }
+    // The program loads without the prefix; it starts only with one.
+    if (!PrefixReady())
+        return LoadRefusedStatus;
     atexit(ReportStatistics);
     SetProgramCode(image.codeBegin, image.codeEnd);
     SetProcess(image.base, arguments);
