@@ -30,7 +30,7 @@ bool ShowStatistics = false;
 timespec Started;
 
 // Every option, the environment the run reads and the statuses, as --help
-// prints them.
+// prints them (with the limits' defaults).
 const char HelpText[] =
     "Usage: Win32Run [OPTION]... PROGRAM.EXE [ARGUMENT]...\n"
     "Runs a 32-bit Windows program (i686, such as the Zarquel installer\n"
@@ -40,9 +40,9 @@ const char HelpText[] =
     "\n"
     "Options:\n"
     "  --max-instructions N  end the run (status 3) after N emulated instructions\n"
-    "                        (default 200000000)\n"
+    "                        (default %llu)\n"
     "  --max-seconds S       end the run (status 3) after S seconds of processor time\n"
-    "                        (default 60)\n"
+    "                        (default %g)\n"
     "  --statistics          print the count of emulated instructions and the time\n"
     "                        taken on standard error when the run ends\n"
     "  -h, --help            print this help and exit\n"
@@ -161,7 +161,8 @@ int Runner::RunProgram(int argc, char **argv)
             break;
         }
         if (strcmp(argument, "--help") == 0 || strcmp(argument, "-h") == 0) {
-            fputs(HelpText, stdout);
+            printf(HelpText, static_cast<unsigned long long>(DefaultInstructionLimit),
+                   DefaultSecondLimit);
             return fflush(stdout) == 0 ? 0 : 1;
         }
         if (strcmp(argument, "--version") == 0 || strcmp(argument, "-V") == 0) {
