@@ -111,6 +111,9 @@ COMMAND_LINES = [
      r"tools/make-kit: error: the following arguments are required: OUT\n$"),
     ("make_kit_no_such_installer", MAKE_KIT, ["--installer", "nosuch.exe", "WORK/kit"], 1, None,
      r"^make-kit: --installer nosuch\.exe: no such file\n$"),
+    ("make_kit_installer_folder", MAKE_KIT, ["--from", "FOLDER", "WORK/kit", "--installer",
+                                             "FOLDER"], 1, None,
+     r"^make-kit: error: --installer \S*folder is a folder, not a program\n$"),
     ("make_kit_row_beyond_the_list", MAKE_KIT, ["--omit", "36", "WORK/kit"], USAGE_ERROR, None,
      r"no row 36 in the file list: its rows are 1 to 35"),
 ]

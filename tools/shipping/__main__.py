@@ -167,6 +167,8 @@ def main(argv):
     try:
         if not os.path.isdir(args.product):
             raise KitError(f"{args.product} is not a folder")
+        if os.path.isdir(args.installer):
+            raise KitError(f"--installer {args.installer} is a folder, not a program")
         if not os.path.isfile(args.installer):
             raise KitError(f"no installer at {args.installer}: build it first "
                            "(cmake --preset win32 && cmake --build --preset win32)")
