@@ -108,16 +108,18 @@ uint32_t strlen(const Arguments &a)
 
 } // namespace Msvcrt
 
-// The argument counts are the host C library's: msvcrt's _vsnprintf takes
-// vsnprintf's arguments. exit's is written out: clang makes its noreturn
-// part of the function's type.
+// The argument counts are the host C library's. Two prototypes are written
+// out: _vsnprintf's, whose va_list is msvcrt's, a pointer into the program's
+// stack (the host's va_list is another type), and exit's: clang makes its
+// noreturn part of the function's type.
 constexpr ImportDefinition Imports[] = {
-    Handled<decltype(::vsnprintf)>("_vsnprintf", Msvcrt::_vsnprintf),
-    Handled<void(int)>("exit", Msvcrt::exit),
-    Handled<decltype(::fclose)>("fclose", Msvcrt::fclose),
-    Handled<decltype(::fopen)>("fopen", Msvcrt::fopen),
-    Handled<decltype(::memmove)>("memmove", Msvcrt::memmove),
-    Handled<decltype(::strlen)>("strlen", Msvcrt::strlen),
+    Handled<int(char *, size_t, const char *, const void *)>(
+        "_vsnprintf", Msvcrt::_vsnprintf, "buffer", "count", "format", "arguments"),
+    Handled<void(int)>("exit", Msvcrt::exit, "status"),
+    Handled<decltype(::fclose)>("fclose", Msvcrt::fclose, "file"),
+    Handled<decltype(::fopen)>("fopen", Msvcrt::fopen, "path", "mode"),
+    Handled<decltype(::memmove)>("memmove", Msvcrt::memmove, "target", "source", "count"),
+    Handled<decltype(::strlen)>("strlen", Msvcrt::strlen, "text"),
 };
 
 } // namespace

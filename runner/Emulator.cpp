@@ -23,6 +23,8 @@ uint64_t Instructions = 0;
 Address NextRunnerByte = RunnerBase;
 char LastImport[128] = "none";
 
+const uint64_t AddressSpaceSize = uint64_t{1} << 32;
+
 // Processor time is read every so many instructions: reading it is a system call.
 const uint64_t TimeCheckInterval = 1 << 16;
 
@@ -41,8 +43,72 @@ double ProcessorSeconds()
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
-void CountInstruction(uc_engine *, uint64_t address, uint32_t, void *)
+// What the program may do with each page of the 4 GiB address space: the
+// runner's writes on the program's behalf honour it, as Windows' do.
+enum PageAccess : uint8_t { PageMapped = 1, PageWritable = 2 };
+const uint32_t PageSize = 0x1000;
+uint8_t Pages[1u << 20];
+
+void InstructionAt(Address at, char *bytes, size_t bytesRoom, char *name, size_t nameRoom);
+
+// Instructions that raise nothing whatever the registers hold, on pages that
+// the program cannot write, so that their bytes cannot change: not read and
+// decoded again. Forgotten whenever the runner maps, unmaps or writes memory.
+const uint32_t CheckedSlots = 1u << 12;
+Address CheckedPlain[CheckedSlots]; // 0: an empty slot
+
+void ForgetCheckedInstructions()
 {
+    memset(CheckedPlain, 0, sizeof CheckedPlain);
+}
+
+bool ProgramCannotWrite(Address at, uint32_t size)
+{
+    return Pages[at / PageSize] == PageMapped &&
+           Pages[(uint64_t{at} + size - 1) % AddressSpaceSize / PageSize] == PageMapped;
+}
+
+uint32_t GeneralRegisterValue(int number)
+{
+    static const int Registers[8] = {UC_X86_REG_EAX, UC_X86_REG_ECX, UC_X86_REG_EDX,
+                                     UC_X86_REG_EBX, UC_X86_REG_ESP, UC_X86_REG_EBP,
+                                     UC_X86_REG_ESI, UC_X86_REG_EDI};
+    return Register(Registers[number & 7]);
+}
+
+// What the engine would run on where the processor faults: an instruction
+// that the emulated processor does not offer (AVX), a misaligned SSE
+// operand. The run ends with the exception, named as StopAtInterrupt names
+// the others.
+void CheckInstruction(Address at, uint32_t size)
+{
+    uint32_t slot = (at ^ (at >> 12)) & (CheckedSlots - 1);
+    if (CheckedPlain[slot] == at && at != 0)
+        return;
+    unsigned char code[16];
+    if (size > sizeof code)
+        size = sizeof code;
+    if (uc_mem_read(Engine, at, code, size) != UC_ERR_OK)
+        return; // the engine faults on it itself
+    char why[128];
+    bool variable = false;
+    int number =
+        ExceptionOfInstruction(code, size, GeneralRegisterValue, why, sizeof why, &variable);
+    if (number < 0) {
+        if (!variable && size > 0 && ProgramCannotWrite(at, size))
+            CheckedPlain[slot] = at;
+        return;
+    }
+    char bytes[8 * 3 + 1] = "";
+    InstructionAt(at, bytes, sizeof bytes, nullptr, 0);
+    FailRun("the program's instruction at 0x%08x (instruction bytes %s) raised exception %d "
+            "(%s): %s; last import called: %s",
+            at, bytes, number, ExceptionName(static_cast<uint32_t>(number)), why, LastImport);
+}
+
+void CountInstruction(uc_engine *, uint64_t address, uint32_t size, void *)
+{
+    CheckInstruction(static_cast<Address>(address), size);
     Instructions++;
     if (Instructions > Limits.instructions)
         FailRun("the instruction limit of %llu was reached at 0x%08llx (last import called: %s)",
@@ -89,14 +155,10 @@ void CheckAccess(uc_err status, Address address, uint32_t size, const char *what
                 what, size, address, uc_strerror(status), LastImport);
 }
 
-// What the program may do with each page of the 4 GiB address space: the
-// runner's writes on the program's behalf honour it, as Windows' do.
-enum PageAccess : uint8_t { PageMapped = 1, PageWritable = 2 };
-const uint32_t PageSize = 0x1000;
-uint8_t Pages[1u << 20];
-
 void NotePages(Address address, uint32_t size, uint8_t access)
 {
+    if (uint64_t{address} + size > AddressSpaceSize)
+        return;
     for (uint64_t page = address / PageSize;
          page < (uint64_t{address} + size + PageSize - 1) / PageSize; page++)
         Pages[page] = access;
@@ -191,6 +253,14 @@ void StopAtSystemCall(uc_engine *, void *instruction)
 
 } // namespace
 
+void CheckRange(Address address, uint64_t size, const char *what)
+{
+    if (uint64_t{address} + size > AddressSpaceSize)
+        FailRun("access violation: %s, %llu bytes at 0x%08x, passes the end of the 4 GiB address "
+                "space (last import called: %s)",
+                what, static_cast<unsigned long long>(size), address, LastImport);
+}
+
 bool StartEmulator(const RunLimits &limits, char *error, size_t errorRoom)
 {
     Limits = limits;
@@ -268,10 +338,13 @@ void EnterUserMode()
 
 bool MapMemory(Address address, uint32_t size, bool writable, bool executable)
 {
+    if (uint64_t{address} + size > AddressSpaceSize)
+        return false;
     uint32_t permissions =
         UC_PROT_READ | (writable ? UC_PROT_WRITE : 0) | (executable ? UC_PROT_EXEC : 0);
     if (uc_mem_map(Engine, address, size, permissions) != UC_ERR_OK)
         return false;
+    ForgetCheckedInstructions();
     NotePages(address, size, static_cast<uint8_t>(PageMapped | (writable ? PageWritable : 0)));
     return true;
 }
@@ -280,12 +353,14 @@ void UnmapMemory(Address address, uint32_t size)
 {
     if (uc_mem_unmap(Engine, address, size) == UC_ERR_OK)
         NotePages(address, size, 0);
+    ForgetCheckedInstructions();
 }
 
 void ReadMemory(Address address, void *out, uint32_t size, const char *what)
 {
     if (size == 0)
         return;
+    CheckRange(address, size, what);
     CheckAccess(uc_mem_read(Engine, address, out, size), address, size, what);
 }
 
@@ -293,6 +368,7 @@ void WriteMemory(Address address, const void *data, uint32_t size, const char *w
 {
     if (size == 0)
         return;
+    CheckRange(address, size, what);
     for (uint64_t page = address / PageSize; page <= (uint64_t{address} + size - 1) / PageSize;
          page++) {
         if (Pages[page] == PageMapped)
@@ -310,7 +386,15 @@ void WriteRunnerMemory(Address address, const void *data, uint32_t size, const c
 {
     if (size == 0)
         return;
+    CheckRange(address, size, what);
+    ForgetCheckedInstructions(); // the runner may write what the program may not
     CheckAccess(uc_mem_write(Engine, address, data, size), address, size, what);
+}
+
+bool PeekMemory(Address address, void *out, uint32_t size)
+{
+    return uint64_t{address} + size <= AddressSpaceSize &&
+           (size == 0 || uc_mem_read(Engine, address, out, size) == UC_ERR_OK);
 }
 
 uint32_t ReadWord(Address address, const char *what)
@@ -338,6 +422,7 @@ uint32_t TextLength(Address address, uint32_t limit, const char *what)
     char piece[64];
     uint32_t length = 0;
     while (length < limit) {
+        CheckRange(address, uint64_t{length} + 1, what);
         uint32_t chunk = sizeof piece;
         Address at = address + length;
         // Never across a page boundary in one read.

@@ -55,9 +55,17 @@ void UnmapMemory(Address address, uint32_t size);
 // page that the program may not write is an access violation, which fails
 // the run. WriteRunnerMemory is the runner's own (the image as it loads, the
 // runner's region).
+// A range of the program's memory, checked in 64-bit arithmetic as a whole
+// before the engine or the page table is asked about any of it: a range that
+// passes the end of the 4 GiB address space is an access violation, which
+// fails the run naming `what`. Every access below checks its range so.
+void CheckRange(Address address, uint64_t size, const char *what);
 void ReadMemory(Address address, void *out, uint32_t size, const char *what);
 void WriteMemory(Address address, const void *data, uint32_t size, const char *what);
 void WriteRunnerMemory(Address address, const void *data, uint32_t size, const char *what);
+// Reads without failing the run: false when any of the range is not the
+// program's memory (the relay trace shows what it finds, changing nothing).
+bool PeekMemory(Address address, void *out, uint32_t size);
 uint32_t ReadWord(Address address, const char *what);
 void WriteWord(Address address, uint32_t value, const char *what);
 uint16_t ReadHalf(Address address, const char *what);

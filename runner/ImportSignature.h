@@ -7,9 +7,13 @@
 //
 // with a name for each parameter, which reports use ("CopyFileA's source").
 // An operation that differs keeps a handler of its own, its argument count
-// still from its host prototype:
+// still from its host prototype, its parameters named as well:
 //
-//     Handled<decltype(::GetModuleHandleA)>("GetModuleHandleA", Kernel32::GetModuleHandleA)
+//     Handled<decltype(::GetModuleHandleA)>("GetModuleHandleA", Kernel32::GetModuleHandleA,
+//                                           "module name")
+//
+// From the prototype too, each row describes its calls for the relay trace
+// (Relay.h): each argument by its type, the result by its own.
 #pragma once
 
 #include "platform/WinApiExtras.h"
@@ -20,6 +24,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <tuple>
 #include <type_traits>
 #include <utility>
 
@@ -294,6 +299,155 @@ constexpr auto ParameterIndexes(Result (Object::*)(Parameters...))
     return std::index_sequence_for<Parameters...>{};
 }
 
+// ---- The relay trace's description of a call (Relay.h), from the host
+// operation's prototype: each argument by its type, the result by its own.
+
+template <typename Function> struct CallShape;
+template <typename R, typename... Parameters> struct CallShape<R(Parameters...)> {
+    using Result = R;
+    using Types = std::tuple<Parameters...>;
+};
+template <typename R, typename... Parameters>
+struct CallShape<R(Parameters...) noexcept> : CallShape<R(Parameters...)> {
+};
+template <typename R, typename Object, typename... Parameters>
+struct CallShape<R (Object::*)(Parameters...)> {
+    using Result = R;
+    using Types = std::tuple<Object *, Parameters...>;
+};
+
+// The room of a buffer: the argument after it, when that is a number.
+template <typename Types, size_t Index> uint32_t RoomAfter(const Arguments &a)
+{
+    uint32_t room = 0;
+    if constexpr (Index + 1 < std::tuple_size_v<Types>) {
+        if (std::is_integral_v<std::tuple_element_t<Index + 1, Types>> && a.Peek(Index + 1, &room))
+            return room;
+    }
+    return ~0u;
+}
+
+template <typename Types, size_t Index>
+void DescribeArgument(const Arguments &a, RelayValues &v, bool after)
+{
+    using T = std::tuple_element_t<Index, Types>;
+    const int i = static_cast<int>(Index);
+    uint32_t word;
+    if (!a.Peek(i, &word)) {
+        if (!after)
+            v.Set(i, "(unreadable)");
+        return;
+    }
+    using Pointee = std::remove_cv_t<std::remove_pointer_t<T>>;
+    if constexpr (std::is_same_v<T, LPCSTR>) { // a text that the operation reads
+        if (after)
+            return;
+        if (word == 0 || word >= 0x10000)
+            word == 0 ? v.Set(i, "NULL") : v.AppendText(i, word, ~0u);
+        else
+            v.Set(i, "#%u", word); // an integer resource
+    } else if constexpr (std::is_same_v<T, const WCHAR *>) {
+        if (!after)
+            word == 0 ? v.Set(i, "NULL") : v.AppendWideText(i, word, ~0u);
+    } else if constexpr (std::is_same_v<T, LPSTR> || std::is_same_v<T, WCHAR *>) {
+        // A buffer that the operation fills: its text after the call.
+        if (!after) {
+            v.AppendPointer(i, word);
+        } else if (word != 0) {
+            v.Append(i, " ");
+            if constexpr (std::is_same_v<T, LPSTR>)
+                v.AppendText(i, word, RoomAfter<Types, Index>(a));
+            else
+                v.AppendWideText(i, word, RoomAfter<Types, Index>(a));
+        }
+    } else if constexpr (std::is_reference_v<T>) { // REFIID, REFCLSID: the program's pointer
+        if (!after)
+            v.AppendGuid(i, word);
+    } else if constexpr (std::is_pointer_v<T> &&
+                         (std::is_same_v<Pointee, GUID> || std::is_same_v<Pointee, RECT> ||
+                          std::is_integral_v<Pointee>)) {
+        // A value that the operation fills (or reads, when const): after the call.
+        if (!after) {
+            v.AppendPointer(i, word);
+        } else if (word != 0) {
+            if constexpr (std::is_same_v<Pointee, GUID>) {
+                v.Append(i, " ");
+                v.AppendGuid(i, word);
+            } else if constexpr (std::is_same_v<Pointee, RECT>) {
+                v.AppendRectangle(i, word);
+            } else if constexpr (sizeof(Pointee) <= 4) {
+                v.AppendNumber(i, word, sizeof(Pointee), std::is_signed_v<Pointee>);
+            }
+        }
+    } else if constexpr (std::is_same_v<T, void **>) { // an interface pointer given back
+        if (!after)
+            v.AppendPointer(i, word);
+        else if (word != 0)
+            v.AppendPointed(i, word);
+    } else if constexpr (std::is_same_v<T, UINT>) {
+        // A window message by its name as well (SendMessageA's).
+        const char *parameter = a.import().parameters[i];
+        const char *message = parameter != nullptr && strcmp(parameter, "message") == 0
+                                  ? WindowMessageName(word)
+                                  : nullptr;
+        if (!after && message != nullptr)
+            v.Set(i, "%s (0x%04x)", message, word);
+        else if (!after)
+            v.Set(i, "%u", word);
+    } else if constexpr (std::is_integral_v<T> && sizeof(T) <= 4) {
+        if (!after) {
+            if constexpr (std::is_signed_v<T>)
+                v.Set(i, "%d", static_cast<int32_t>(word));
+            else
+                v.Set(i, "%u", word);
+        }
+    } else if constexpr (std::is_integral_v<T>) { // pointer-wide: WPARAM, LPARAM, size_t
+        if (!after)
+            v.Set(i, "0x%08x", word);
+    } else if (!after) { // handles, pointers
+        v.AppendPointer(i, word);
+    }
+}
+
+template <typename R> void DescribeResult(uint32_t result, RelayValues &v)
+{
+    if constexpr (std::is_void_v<R>) {
+        (void)result;
+    } else if constexpr (std::is_same_v<R, LPSTR>) {
+        v.ResultText(result);
+    } else if constexpr (std::is_integral_v<R>) {
+        int32_t value = static_cast<int32_t>(result);
+        // A failing HRESULT and other large values read best in hex.
+        if (std::is_signed_v<R> ? value < -0xFFFF : result >= 0x80000000u)
+            snprintf(v.result, sizeof v.result, "0x%08x", result);
+        else if (std::is_signed_v<R>)
+            snprintf(v.result, sizeof v.result, "%d", value);
+        else
+            snprintf(v.result, sizeof v.result, "%u", result);
+    } else {
+        snprintf(v.result, sizeof v.result, result == 0 ? "NULL" : "0x%08x", result);
+    }
+}
+
+template <typename Function, size_t... Indexes>
+void DescribeArguments(const Arguments &a, RelayValues &v, bool after,
+                       std::index_sequence<Indexes...>)
+{
+    using Types = typename CallShape<Function>::Types;
+    (void)a, (void)v, (void)after; // an operation without parameters
+    (DescribeArgument<Types, Indexes>(a, v, after), ...);
+}
+
+template <typename Function>
+void DescribeCall(const Arguments &a, RelayValues &v, const uint32_t *result)
+{
+    using Shape = CallShape<Function>;
+    constexpr size_t count = std::tuple_size_v<typename Shape::Types>;
+    DescribeArguments<Function>(a, v, result != nullptr, std::make_index_sequence<count>{});
+    if (result != nullptr)
+        DescribeResult<typename Shape::Result>(*result, v);
+}
+
 // The handler of an operation passed straight through to the host's.
 template <auto Operation> uint32_t PassThrough(const Arguments &a)
 {
@@ -308,15 +462,24 @@ constexpr ImportDefinition PassedThrough(const char *name, Names... parameters)
     constexpr int count = Signature<std::remove_pointer_t<decltype(Operation)>>::argumentCount;
     static_assert(sizeof...(Names) == count, "a name for each parameter");
     static_assert(count <= MaxImportParameters, "no more parameters than a row names");
-    return {name, count, PassThrough<Operation>, nullptr, {parameters...}};
+    return {name,    count,           PassThrough<Operation>,
+            nullptr, {parameters...}, DescribeCall<std::remove_pointer_t<decltype(Operation)>>};
 }
 
-// The row of an operation with a handler of its own; `Function` is the host
-// operation's type (decltype(::GetModuleHandleA), decltype(&IUnknown::AddRef)).
-template <typename Function>
-constexpr ImportDefinition Handled(const char *name, ImportHandler handler)
+// The row of an operation with a handler of its own, with a name for each
+// of its parameters; `Function` is the host operation's type
+// (decltype(::GetModuleHandleA)).
+template <typename Function, typename... Names>
+constexpr ImportDefinition Handled(const char *name, ImportHandler handler, Names... parameters)
 {
-    return {name, Signature<Function>::argumentCount, handler, nullptr, {}};
+    static_assert(sizeof...(Names) == Signature<Function>::argumentCount,
+                  "a name for each parameter");
+    return {name,
+            Signature<Function>::argumentCount,
+            handler,
+            nullptr,
+            {parameters...},
+            DescribeCall<Function>};
 }
 
 } // namespace Runner

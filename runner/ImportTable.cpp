@@ -3,6 +3,7 @@
 // Before that instruction runs, the runner calls the operation's handler with
 // the arguments on the emulated stack and puts its result in EAX.
 #include "runner/Imports.h"
+#include "runner/Relay.h"
 
 #include <string.h>
 #include <strings.h>
@@ -45,7 +46,10 @@ void CallOperation(Address address)
         FailRun("%s!%s was called with the stack pointer 0x%08x and the return address "
                 "0x%08x, which is not in the program's code: the stack is broken",
                 operation.owner, operation.definition->name, stack, returnAddress);
-    uint32_t result = operation.definition->handler(Arguments(stack, *operation.definition));
+    Arguments arguments(stack, *operation.definition);
+    RelayCall relay(operation.owner, *operation.definition, arguments);
+    uint32_t result = operation.definition->handler(arguments);
+    relay.Finish(result);
     // An import may be long (a copy, a dialog): the run's bounds hold across it.
     CheckLimits();
     SetRegister(UC_X86_REG_EAX, result);

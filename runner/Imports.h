@@ -6,6 +6,7 @@
 #pragma once
 
 #include "runner/Emulator.h"
+#include "runner/Relay.h"
 
 namespace Runner
 {
@@ -21,6 +22,11 @@ class Arguments
     uint32_t operator[](int index) const
     {
         return ReadWord(stack + 4 + 4u * static_cast<uint32_t>(index), "an argument");
+    }
+    // The same without failing the run: false when the stack is not readable.
+    bool Peek(int index, uint32_t *word) const
+    {
+        return PeekMemory(stack + 4 + 4u * static_cast<uint32_t>(index), word, sizeof *word);
     }
     const ImportDefinition &import() const { return *definition; }
 
@@ -46,6 +52,8 @@ struct ImportDefinition {
     // for a DLL's operation.
     const char *interfaceName;
     const char *parameters[MaxImportParameters];
+    // The relay trace's description of a call (Relay.h); null: the words in hex.
+    RelayDescriber describe;
 };
 
 struct ImportLibrary {

@@ -37,8 +37,9 @@ uint32_t CoCreateInstance(const Arguments &a)
 } // namespace Ole32
 
 constexpr ImportDefinition Imports[] = {
-    Handled<decltype(::CoCreateInstance)>("CoCreateInstance", Ole32::CoCreateInstance),
-    Handled<decltype(::CoInitialize)>("CoInitialize", Ole32::CoInitialize),
+    Handled<decltype(::CoCreateInstance)>("CoCreateInstance", Ole32::CoCreateInstance, "class",
+                                          "outer", "context", "interface", "object"),
+    Handled<decltype(::CoInitialize)>("CoInitialize", Ole32::CoInitialize, "reserved"),
 };
 
 } // namespace

@@ -6,12 +6,14 @@
 #include "runner/PeFormat.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace Runner
 {
@@ -99,23 +101,73 @@ const char *ImageText(uint32_t rva, uint32_t longest)
     return reinterpret_cast<const char *>(ImageBytes + rva);
 }
 
+// What a file that is no regular file is, for the refusal.
+const char *KindOfFile(mode_t mode)
+{
+    if (S_ISDIR(mode))
+        return "a folder";
+    if (S_ISFIFO(mode))
+        return "a named pipe";
+    if (S_ISCHR(mode))
+        return "a character device";
+    if (S_ISBLK(mode))
+        return "a block device";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    return "not a regular file";
+}
+
+// The program file, opened as the imports open files: without waiting on a
+// named pipe or a device, and only a regular file is read; anything else is
+// refused at once, named.
 bool ReadFile(const char *path, uint8_t **bytes, size_t *size, char *error, size_t room)
 {
-    // A folder opens and reads as nothing: named as what it is. A device or a
-    // pipe is never opened: it might never end.
+    int file = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    // Only a regular file that another process holds a lease on refuses an
+    // open that may not wait; the kernel bounds the wait of the second open.
+    if (file < 0 && errno == EWOULDBLOCK)
+        file = open(path, O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    if (file < 0)
+        return Refuse(error, room, "%s cannot be read: %s", path, strerror(errno));
     struct stat status;
-    if (stat(path, &status) == 0 && !S_ISREG(status.st_mode))
-        return Refuse(error, room, "%s",
-                      S_ISDIR(status.st_mode) ? "is a folder, not a program" : "is not a file");
-    FILE *file = fopen(path, "rb");
-    if (file == nullptr)
-        return Refuse(error, room, "cannot be read: %s", strerror(errno));
+    if (fstat(file, &status) != 0) {
+        int reason = errno;
+        close(file);
+        return Refuse(error, room, "%s cannot be read: %s", path, strerror(reason));
+    }
+    if (!S_ISREG(status.st_mode)) {
+        close(file);
+        return Refuse(error, room, "%s is %s: the runner runs only a regular file", path,
+                      KindOfFile(status.st_mode));
+    }
+    if (status.st_size < 0 || static_cast<uint64_t>(status.st_size) > LargestFile) {
+        close(file);
+        return Refuse(error, room, "%s is larger than any program the runner runs", path);
+    }
     uint8_t *data = static_cast<uint8_t *>(malloc(LargestFile + 1));
-    size_t length = data == nullptr ? 0 : fread(data, 1, LargestFile + 1, file);
-    fclose(file);
-    if (data == nullptr || length > LargestFile) {
+    size_t length = 0;
+    bool failed = data == nullptr;
+    // The file may grow while it is read: never more than the bound and a byte.
+    while (!failed && length <= LargestFile) {
+        ssize_t got = read(file, data + length, LargestFile + 1 - length);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            failed = got < 0;
+            break;
+        }
+        length += static_cast<size_t>(got);
+    }
+    int reason = errno;
+    close(file);
+    if (failed) {
+        const char *why = data == nullptr ? "no memory" : strerror(reason);
         free(data);
-        return Refuse(error, room, "is larger than any program the runner runs");
+        return Refuse(error, room, "%s cannot be read: %s", path, why);
+    }
+    if (length > LargestFile) {
+        free(data);
+        return Refuse(error, room, "%s is larger than any program the runner runs", path);
     }
     *bytes = data;
     *size = length;
@@ -132,10 +184,8 @@ struct Headers {
 
 bool ReadHeaders(const uint8_t *file, size_t size, Headers *h, char *error, size_t room)
 {
-    if (size >= 4 && memcmp(file,
-                            "\x7f"
-                            "ELF",
-                            4) == 0)
+    const uint8_t elfMagic[4] = {0x7F, 'E', 'L', 'F'};
+    if (size >= sizeof elfMagic && memcmp(file, elfMagic, sizeof elfMagic) == 0)
         return Refuse(error, room, "a Linux program, not a Windows one: run it as it is");
     if (size < 0x40 || file[0] != 'M' || file[1] != 'Z')
         return Refuse(error, room, "not a Windows program: no MZ header");

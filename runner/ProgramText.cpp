@@ -19,6 +19,7 @@ ProgramWideText::ProgramWideText(Address address, const char *what)
     if (address == 0)
         return;
     for (uint32_t i = 0; i < ProgramTextRoom; i++) {
+        CheckRange(address, 2 * (uint64_t{i} + 1), what);
         text[i] = ReadHalf(address + 2 * i, what);
         if (text[i] == 0) {
             pointer = text;

@@ -48,9 +48,12 @@ uint32_t SendMessageA(const Arguments &a)
 } // namespace User32
 
 constexpr ImportDefinition Imports[] = {
-    Handled<decltype(::CreateDialogParamA)>("CreateDialogParamA", User32::CreateDialogParamA),
+    Handled<decltype(::CreateDialogParamA)>("CreateDialogParamA", User32::CreateDialogParamA,
+                                            "instance", "template", "owner", "procedure",
+                                            "parameter"),
     PassedThrough<::DestroyWindow>("DestroyWindow", "window"),
-    Handled<decltype(::DialogBoxParamA)>("DialogBoxParamA", User32::DialogBoxParamA),
+    Handled<decltype(::DialogBoxParamA)>("DialogBoxParamA", User32::DialogBoxParamA, "instance",
+                                         "template", "owner", "procedure", "parameter"),
     PassedThrough<::EndDialog>("EndDialog", "dialog", "result"),
     PassedThrough<::GetDesktopWindow>("GetDesktopWindow"),
     PassedThrough<::GetDlgItem>("GetDlgItem", "dialog", "id"),
@@ -58,7 +61,8 @@ constexpr ImportDefinition Imports[] = {
     PassedThrough<::GetWindowRect>("GetWindowRect", "window", "rectangle"),
     PassedThrough<::MessageBoxA>("MessageBoxA", "owner", "text", "caption", "type"),
     PassedThrough<::MoveWindow>("MoveWindow", "window", "x", "y", "width", "height", "repaint"),
-    Handled<decltype(::SendMessageA)>("SendMessageA", User32::SendMessageA),
+    Handled<decltype(::SendMessageA)>("SendMessageA", User32::SendMessageA, "window", "message",
+                                      "wParam", "lParam"),
     PassedThrough<::SetDlgItemTextA>("SetDlgItemTextA", "dialog", "id", "text"),
     PassedThrough<::SetFocus>("SetFocus", "window"),
     PassedThrough<::SetWindowTextA>("SetWindowTextA", "window", "text"),

@@ -23,7 +23,7 @@ struct ProgramProcedure {
 ProgramProcedure Procedures[MaxProcedures];
 int ProcedureCount = 0;
 
-const char *MessageName(UINT message)
+const char *KnownMessage(UINT message)
 {
     switch (message) {
     case WM_INITDIALOG:
@@ -38,8 +38,16 @@ const char *MessageName(UINT message)
         return "WM_GETTEXT";
     case WM_DESTROY:
         return "WM_DESTROY";
+    case EM_LIMITTEXT:
+        return "EM_LIMITTEXT";
     }
-    return "a message";
+    return nullptr;
+}
+
+const char *MessageName(UINT message)
+{
+    const char *name = KnownMessage(message);
+    return name != nullptr ? name : "a message";
 }
 
 // A native parameter that the program receives as a 32-bit value: handles,
@@ -102,6 +110,11 @@ const DLGPROC Thunks[MaxProcedures] = {Thunk<0>, Thunk<1>, Thunk<2>, Thunk<3>,
                                        Thunk<4>, Thunk<5>, Thunk<6>, Thunk<7>};
 
 } // namespace
+
+const char *WindowMessageName(UINT message)
+{
+    return KnownMessage(message);
+}
 
 HWND HostWindow(uint32_t handle)
 {

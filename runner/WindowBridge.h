@@ -11,6 +11,10 @@
 namespace Runner
 {
 
+// The name of a window message that the installer sends or gets
+// ("WM_INITDIALOG"), or null.
+const char *WindowMessageName(UINT message);
+
 HWND HostWindow(uint32_t handle);
 // The program's value of a host handle; the run fails for one that does not fit.
 uint32_t ProgramWindow(HWND window);

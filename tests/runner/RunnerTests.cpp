@@ -7,6 +7,7 @@
 #include "runner/Emulator.h"
 #include "runner/PeFormat.h"
 #include "runner/Process.h"
+#include "tests/runner/TestNames.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -16,6 +17,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <ostream>
@@ -113,21 +116,6 @@ void RetypeResource(std::vector<uint8_t> &f, uint16_t from, uint16_t to)
         }
     }
     ADD_FAILURE() << "no resources of type " << from;
-}
-
-// A test name from a description: its letters and digits, words joined by _.
-std::string NameOf(const char *what)
-{
-    std::string name;
-    for (const char *c = what; *c; c++) {
-        if (isalnum(static_cast<unsigned char>(*c)))
-            name += *c;
-        else if (!name.empty() && name.back() != '_')
-            name += '_';
-    }
-    while (!name.empty() && name.back() == '_')
-        name.pop_back();
-    return name;
 }
 
 void SetImageBase(std::vector<uint8_t> &f, uint32_t base)
@@ -280,10 +268,8 @@ const Spoilt SpoiltPrograms[] = {
      "another processor \\(machine 0x01c4\\): only 32-bit x86 programs run here"},
     {"a Linux program",
      [](std::vector<uint8_t> &f) {
-         memcpy(&f[0],
-                "\x7f"
-                "ELF",
-                4);
+         const uint8_t elf[4] = {0x7F, 'E', 'L', 'F'};
+         memcpy(&f[0], elf, sizeof elf);
      },
      "a Linux program, not a Windows one"},
     {"console subsystem", [](std::vector<uint8_t> &f) { f[PeHeader(f) + 24 + 68] = 3; },
@@ -345,6 +331,27 @@ TEST_P(LoadRefusal, NamesWhatIsWrong)
     EXPECT_EXIT(RunWin32Run({path}), testing::ExitedWithCode(Runner::LoadRefusedStatus),
                 spoilt.refusal)
         << spoilt.what;
+}
+
+// A program file that is no regular file is refused at once, named, and
+// never read or waited on: a named pipe that no one writes, a device that
+// never ends, a folder.
+TEST(LoadRefusal, TakesOnlyARegularFile)
+{
+    // The death test's child runs this again: its scratch folder has another name.
+    std::string pipe = ScratchFolder() + "/Install.exe";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const struct {
+        std::string path;
+        const char *refusal; // a regular expression
+    } files[] = {{pipe, "/runner-tests-[^/]*/Install.exe is a named pipe"},
+                 {"/dev/zero", "/dev/zero is a character device"},
+                 {ScratchFolder(), "/runner-tests-[^/ ]* is a folder"}};
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    for (const auto &file : files)
+        EXPECT_EXIT(RunWin32Run({file.path}), testing::ExitedWithCode(Runner::LoadRefusedStatus),
+                    std::string(file.refusal) + ": the runner runs only a regular file")
+            << file.path;
 }
 
 // A signed program (Authenticode): the certificate table's entry gives a
@@ -462,6 +469,68 @@ const ProgramRun ProgramRuns[] = {
      {"--max-seconds", "5", BROKEN_PROGRAMS "/Faults.exe", "wide-format"},
      Runner::RunFailedStatus,
      "_vsnprintf: the text is longer than the runner's 65535 bytes"},
+    {"GetWindowRect writing past the end of the address space",
+     {BROKEN_PROGRAMS "/Faults.exe", "rect-at-top"},
+     Runner::RunFailedStatus,
+     "access violation: GetWindowRect's rectangle, 16 bytes at 0xfffffff8, passes the end of "
+     "the 4 GiB address space \\(last import called: USER32.dll!GetWindowRect\\)"},
+    {"memmove writing past the end of the address space",
+     {BROKEN_PROGRAMS "/Faults.exe", "memmove-at-top"},
+     Runner::RunFailedStatus,
+     "access violation: memmove's target, 8192 bytes at 0xfffff000, passes the end of the 4 GiB "
+     "address space \\(last import called: msvcrt.dll!memmove\\)"},
+    {"_vsnprintf writing past the end of the address space",
+     {BROKEN_PROGRAMS "/Faults.exe", "format-at-top"},
+     Runner::RunFailedStatus,
+     "access violation: _vsnprintf's buffer, 28 bytes at 0xfffffff0, passes the end of the 4 GiB "
+     "address space \\(last import called: msvcrt.dll!_vsnprintf\\)"},
+    {"an interface pointer written past the end of the address space",
+     {BROKEN_PROGRAMS "/Components.exe", "pointer-at-top"},
+     Runner::RunFailedStatus,
+     "access violation: an interface pointer, 4 bytes at 0xfffffffe, passes the end of the 4 GiB "
+     "address space \\(last import called: ole32.dll!CoCreateInstance\\)"},
+    {"a misaligned SSE operand",
+     {BROKEN_PROGRAMS "/Faults.exe", "misaligned-movaps"},
+     Runner::RunFailedStatus,
+     "the program's instruction at 0x[0-9a-f]{8} \\(instruction bytes 0f 28 00 .*\\) raised "
+     "exception 13 \\(general protection fault\\): movaps with its 16-byte memory operand at "
+     "0x[0-9a-f]{7}1, which is not 16-byte aligned; last import called: KERNEL32.dll!lstrlenA"},
+    {"an AVX instruction",
+     {BROKEN_PROGRAMS "/Faults.exe", "vzeroupper"},
+     Runner::RunFailedStatus,
+     "the program's instruction at 0x[0-9a-f]{8} \\(instruction bytes c5 f8 77 .*\\) raised "
+     "exception 6 \\(invalid opcode\\): an AVX instruction \\(VEX prefix\\), which the "
+     "emulated processor does not offer"},
+    {"a dialog procedure that sends itself messages without end",
+     {BROKEN_PROGRAMS "/Faults.exe", "message-recursion"},
+     Runner::RunFailedStatus,
+     "the dialog procedure at 0x[0-9a-f]{8} \\(dialog \"SetupBox\"\\), called with a message "
+     "\\(0x0400\\), would be the runner's call into the program 33 deep: dialog procedures and "
+     "window messages nest deeper than the runner's bound of 32"},
+    {"a link method called with the IPersistFile object",
+     {BROKEN_PROGRAMS "/Components.exe", "link-method-on-file"},
+     Runner::RunFailedStatus,
+     "IShellLinkA::SetPath was called on 0x7ff[0-9a-f]{5}, which is an IPersistFile object: "
+     "IPersistFile has no such method"},
+    {"IPersist's method called with the link object",
+     {BROKEN_PROGRAMS "/Components.exe", "class-id-on-link"},
+     Runner::RunFailedStatus,
+     "IPersist::GetClassID was called on 0x7ff[0-9a-f]{5}, which is an IShellLinkA object: "
+     "IShellLinkA has no such method"},
+    {"IPersistFile's method called with the link object",
+     {BROKEN_PROGRAMS "/Components.exe", "save-on-link"},
+     Runner::RunFailedStatus,
+     "IPersistFile::Save was called on 0x7ff[0-9a-f]{5}, which is an IShellLinkA object: "
+     "IShellLinkA has no such method"},
+    {"a slot past IPersistFile's table",
+     {BROKEN_PROGRAMS "/Components.exe", "slot-past-table"},
+     Runner::RunFailedStatus,
+     "the program called through slot 20 of IPersistFile's method table, which IPersistFile does "
+     "not have \\(its methods are slots 0 to 8\\)"},
+    {"both interfaces of the link used as they are meant to be",
+     {BROKEN_PROGRAMS "/Components.exe", "well-used"},
+     0,
+     "^$"},
     {"an import that the runner lacks",
      {BROKEN_PROGRAMS "/SleepImport.exe"},
      Runner::LoadRefusedStatus,
@@ -508,6 +577,61 @@ TEST(TestProgram, ShowsProgramBytesEscaped)
                     testing::HasSubstr("the program has no dialog template \"\\x1b[2J\\x07Box\""),
                     testing::Not(testing::HasSubstr("\x1b")),
                     testing::Not(testing::HasSubstr("\a"))));
+}
+
+// The relay trace of a program that calls an import without end: each line
+// with the program's text cut and its control bytes escaped, the file
+// bounded at 16 MiB and the one line that crosses the bound, then a last line
+// that says so.
+TEST(RelayTrace, IsBoundedAndEscaped)
+{
+    std::string relay = ScratchFolder() + "/run.relay";
+    fflush(nullptr);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        setenv("WIN32RUN_RELAY", relay.c_str(), 1);
+        if (freopen("/dev/null", "w", stderr) == nullptr)
+            _exit(99);
+        RunWin32Run({"--max-instructions", "400000", BROKEN_PROGRAMS "/Faults.exe", "call-flood"});
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), Runner::RunFailedStatus); // the instruction limit
+    std::vector<uint8_t> bytes = ReadAll(relay.c_str());
+    std::string text(bytes.begin(), bytes.end());
+    const size_t bound = 16u << 20;
+    EXPECT_GT(text.size(), bound);
+    EXPECT_LT(text.size(), bound + 4096);
+    EXPECT_EQ(text.find('\x1b'), std::string::npos);
+    EXPECT_EQ(text.find('\a'), std::string::npos);
+    std::string call = "KERNEL32.dll!lstrlenA(text=\"\\x1b[2J\\x07" + std::string(251, 'x') +
+                       "\"...) = 299 (last error 0)\n";
+    EXPECT_NE(text.find(call), std::string::npos);
+    size_t last = text.rfind('\n', text.size() - 2) + 1;
+    EXPECT_THAT(
+        text.substr(last),
+        testing::MatchesRegex("relay trace ends: [0-9]+ bytes written, the bound of 16 MiB\n"));
+    // Nothing after the bound but that line: the last call line before it is whole.
+    EXPECT_EQ(text.substr(last - call.size(), call.size()), call);
+}
+
+// A relay file that cannot be opened at once (a named pipe that no one
+// reads, a folder) is reported, and the run goes on untraced.
+TEST(RelayTrace, NeverWaitsForItsFile)
+{
+    std::string pipe = ScratchFolder() + "/relay";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    GTEST_FLAG_SET(death_test_style, "fast"); // the pipe is this process's
+    for (const std::string &relay : {pipe, ScratchFolder()})
+        EXPECT_EXIT(
+            {
+                setenv("WIN32RUN_RELAY", relay.c_str(), 1);
+                RunWin32Run({BROKEN_PROGRAMS "/OwnTemplate.exe"});
+            },
+            testing::ExitedWithCode(0), "^WIN32RUN_RELAY: cannot write " + relay + "\n$")
+            << relay;
 }
 
 // Privileged and system instructions, which a program in user mode may not

@@ -7,6 +7,7 @@ side of sides.py, the scene set through `s.side`) declared with
 """
 
 import os
+import re
 import stat
 
 from suite.cases import case
@@ -412,3 +413,62 @@ def ansi_own_folder(s):
     s.expect_run(result, [folder_exists("OK")] + row_boxes(copy_failed, range(35)) +
                  [FILES_MISSING])
     s.expect_disk(before, links=typed + "\\")
+
+
+def relay_text(text):
+    """A Windows-1252 text as the relay trace quotes it."""
+    shown = ""
+    for byte in text.encode("cp1252"):
+        if byte in b'"\\':
+            shown += "\\" + chr(byte)
+        elif 0x20 <= byte < 0x7F:
+            shown += chr(byte)
+        else:
+            shown += f"\\x{byte:02x}"
+    return '"' + shown + '"'
+
+
+@case("faults", sides=("runner",))
+def relay_trace(s):
+    """WIN32RUN_RELAY: the call trace of an installation into a destination
+    with Windows-1252 letters, its lines for calls whose arguments are known."""
+    prepare(s)
+    relay = os.path.join(s.side.folder, "run.relay")
+    s.side.environment["WIN32RUN_RELAY"] = relay
+    dest = "C:\\" + ANSI_FOLDER + "\\"
+    result = s.run("type " + dest[:-1], "press OK")
+    s.expect_run(result, [FINISHED])
+    with open(relay, "rb") as f:
+        data = f.read()
+    s.check(all(0x20 <= b < 0x7F or b == 0x0A for b in data),
+            "the relay trace holds printable ASCII lines only")
+    lines = [line.strip() for line in data.decode("ascii", errors="replace").splitlines()]
+    row0 = MANIFEST[0]
+    expected = [
+        f"KERNEL32.dll!CreateDirectoryA(path={relay_text(dest)}, security attributes=NULL) = 1 "
+        "(last error 0)",
+        f"KERNEL32.dll!CopyFileA(source={relay_text(s.side.kit_windows + row0)}, "
+        f"target={relay_text(dest + row0)}, failIfExists=0) = 1 (last error 0)",
+        "msvcrt.dll!exit(status=0) did not return",
+    ]
+    for line in expected:
+        s.check(line in lines, f"the relay trace has the line {line}")
+    set_path = [line for line in lines if line.startswith("IShellLinkA::SetPath(")]
+    s.equal([line.split(", ", 1)[1] for line in set_path],
+            [f"path={relay_text(dest + link_target)}) = 0 (last error 0)"
+             for _, link_target, _ in LINKS], "the relay trace's IShellLinkA::SetPath lines")
+    s.check(lines[-1] == expected[-1], "the relay trace ends with the process's end")
+    # The folder is made while the dialog procedure handles OK: its line lies
+    # between the call back's opening line and its closing one.
+    ok = ('the dialog procedure at 0x[0-9a-f]{8} \\(dialog "SetupBox"\\), called with WM_COMMAND '
+          '\\(0x0111\\), its arguments \\(0x[0-9a-f]{8}, 0x00000111, 0x00000001, 0x[0-9a-f]{8}\\),')
+    opened = [i for i, line in enumerate(lines) if re.fullmatch(ok + r" \.\.\.", line)]
+    closed = [i for i, line in enumerate(lines) if re.fullmatch(ok + " returned 1", line)]
+    made = [i for i, line in enumerate(lines) if line == expected[0]]
+    close = (r"USER32\.dll!SendMessageA\(window=0x[0-9a-f]{8}, message=WM_CLOSE \(0x0010\), "
+             r"wParam=0x00000000, lParam=0x00000000\) = 0 \(last error 0\)")
+    s.check(any(re.fullmatch(close, line) for line in lines),
+            "the relay trace has the progress window closed by WM_CLOSE")
+    s.check(len(opened) == len(closed) == len(made) == 1 and opened[0] < made[0] < closed[0],
+            f"CreateDirectoryA within the dialog procedure's WM_COMMAND: lines {opened}, "
+            f"{made}, {closed}")

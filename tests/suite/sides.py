@@ -259,6 +259,8 @@ class HostSide(Side):
     def __init__(self, folder, installer, user=False):
         super().__init__(folder, user)
         self.installer = installer
+        # Variables that the side's runs get besides the prefix and the trace.
+        self.environment = {}
         self.machine = machines.HostPrefix(os.path.join(self.folder, "prefix"))
         self.machine.map_drive("d", self.media)
         if user:
@@ -309,7 +311,8 @@ class HostSide(Side):
         if os.path.exists(trace):
             os.remove(trace)
         environment = {"ZARQUEL_PREFIX": self.machine.path, "ZARQUEL_TRACE": trace,
-                       "HOME": folder, "PATH": "/usr/bin:/bin", "LANG": "C.UTF-8"}
+                       "HOME": folder, "PATH": "/usr/bin:/bin", "LANG": "C.UTF-8",
+                       **self.environment}
         command = self.command()
         with open(log_path, "wb") as out:
             if self.user:

@@ -74,11 +74,11 @@ COMMAND_LINES = [
     ("win32run_bad_value", RUNNER, ["--max-instructions=-5", "I686"], USAGE_ERROR, None,
      r"^Win32Run: --max-instructions -5: not a whole number above 0\n"),
     ("win32run_folder", RUNNER, ["FOLDER"], USAGE_ERROR, None,
-     r"^Win32Run: \S*folder: is a folder, not a program\n$"),
+     r"^Win32Run: \S*folder: \S*folder is a folder: the runner runs only a regular file\n$"),
     ("win32run_64_bit", RUNNER, ["WORK/x86_64.exe"], USAGE_ERROR, None,
      r"^Win32Run: \S*x86_64\.exe: a 64-bit program: only 32-bit x86 programs run here\n$"),
     ("win32run_missing_file", RUNNER, ["WORK/nosuch.exe"], USAGE_ERROR, None,
-     r"^Win32Run: \S*nosuch\.exe: cannot be read: No such file or directory\n$"),
+     r"^Win32Run: \S*nosuch\.exe: \S*nosuch\.exe cannot be read: No such file or directory\n$"),
     ("run_sample_help", RUN_SAMPLE, ["--work", "UNTOUCHED", "--help"], 0,
      r"^Usage: tools/run-sample (.|\n)*sudo apt-get install(.|\n)*--product \[INSTALL\.EXE\]"
      r"(.|\n)*--work DIR(.|\n)*-h, --help(.|\n)*-V, --version", None),

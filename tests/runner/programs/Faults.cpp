@@ -7,7 +7,15 @@
 // _vsnprintf an unknown conversion in a format with terminal control bytes;
 // "control-template" asks for a dialog template named with them;
 // "invalid-opcode" executes ud2, "divide-by-zero" divides by zero,
-// "thread-block" reads through FS, "kernel-jump" jumps to ring 0's code.
+// "thread-block" reads through FS, "kernel-jump" jumps to ring 0's code;
+// "rect-at-top", "memmove-at-top" and "format-at-top" have GetWindowRect,
+// memmove and _vsnprintf write past the end of the 4 GiB address space;
+// "misaligned-movaps" reads an SSE operand aligned, then one that is not
+// 16-byte aligned with the same instruction,
+// "vzeroupper" executes an AVX instruction; "message-recursion" has its
+// dialog procedure send itself a message for every message it gets;
+// "call-flood" calls lstrlenA without end on a long text with terminal
+// control bytes.
 #include "LastWord.h"
 
 #include <windows.h>
@@ -32,6 +40,19 @@ static void *(*volatile Move)(void *, const void *, size_t) = memmove;
 static INT_PTR CALLBACK Procedure(HWND, UINT, WPARAM, LPARAM)
 {
     return FALSE;
+}
+
+static INT_PTR CALLBACK Recurse(HWND dialog, UINT message, WPARAM, LPARAM)
+{
+    if (message == WM_INITDIALOG || message == WM_USER)
+        SendMessageA(dialog, WM_USER, 0, 0);
+    return FALSE;
+}
+
+// An address that the compiler cannot know.
+static void *At(UINT_PTR address)
+{
+    return reinterpret_cast<void *>(address + static_cast<UINT_PTR>(lstrlenA("")));
 }
 
 extern "C" void WinMainCRTStartup()
@@ -76,6 +97,27 @@ extern "C" void WinMainCRTStartup()
         exit(static_cast<int>(block));
     } else if (LastWordIs(line, "kernel-jump")) {
         asm volatile("ljmp $0x08, $0"); // to the kernel's code segment
+    } else if (LastWordIs(line, "rect-at-top")) {
+        GetWindowRect(GetDesktopWindow(), static_cast<RECT *>(At(0xFFFFFFF8)));
+    } else if (LastWordIs(line, "memmove-at-top")) {
+        Move(At(0xFFFFF000), GetModuleHandleA(nullptr), 0x2000 * one);
+    } else if (LastWordIs(line, "format-at-top")) {
+        Format(static_cast<char *>(At(0xFFFFFFF0)), 64, "%s and more", "a text of 20 bytes");
+    } else if (LastWordIs(line, "misaligned-movaps")) {
+        // The same instruction twice: aligned, which runs, then not.
+        static char bytes[64] __attribute__((aligned(16)));
+        for (size_t offset = 0; offset <= one; offset++)
+            asm volatile(".byte 0x0f, 0x28, 0x00" ::"a"(bytes + offset)); // movaps (%eax), %xmm0
+    } else if (LastWordIs(line, "vzeroupper")) {
+        asm volatile(".byte 0xc5, 0xf8, 0x77"); // vzeroupper
+    } else if (LastWordIs(line, "message-recursion")) {
+        CreateDialogParamA(GetModuleHandleA(nullptr), "SetupBox", nullptr, Recurse, 0);
+    } else if (LastWordIs(line, "call-flood")) {
+        static char text[300];
+        memset(text, 'x', sizeof text - 1);
+        memcpy(text, "\x1b[2J\x07", 5);
+        for (;;)
+            lstrlenA(text);
     } else if (LastWordIs(line, "control-template")) {
         if (DialogBoxParamA(GetModuleHandleA(nullptr),
                             "\x1b[2J\x07"
