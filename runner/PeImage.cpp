@@ -184,6 +184,9 @@ struct Headers {
 
 bool ReadHeaders(const uint8_t *file, size_t size, Headers *h, char *error, size_t room)
 {
+    const uint8_t elfMagic[4] = {0x7F, 'E', 'L', 'F'};
+    if (size >= sizeof elfMagic && memcmp(file, elfMagic, sizeof elfMagic) == 0)
+        return Refuse(error, room, "a Linux program, not a Windows one: run it as it is");
     if (size < 0x40 || file[0] != 'M' || file[1] != 'Z')
         return Refuse(error, room, "not a Windows program: no MZ header");
     uint32_t pe = Get32(file + 0x3C);
@@ -194,8 +197,12 @@ bool ReadHeaders(const uint8_t *file, size_t size, Headers *h, char *error, size
     h->sectionCount = Get16(coff + 2);
     uint16_t optionalSize = Get16(coff + 16);
     h->characteristics = Get16(coff + 18);
+    if (h->machine == IMAGE_FILE_MACHINE_AMD64 || h->machine == IMAGE_FILE_MACHINE_ARM64)
+        return Refuse(error, room, "a 64-bit program: only 32-bit x86 programs run here");
     if (h->machine != IMAGE_FILE_MACHINE_I386)
-        return Refuse(error, room, "the program is for machine 0x%04x, not i386 (0x014c)",
+        return Refuse(error, room,
+                      "a program for another processor (machine 0x%04x): only 32-bit x86 "
+                      "programs run here",
                       h->machine);
     const uint8_t *optional = coff + 20;
     size_t optionalAt = pe + 24;

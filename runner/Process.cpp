@@ -29,12 +29,75 @@ const uint32_t StackGap = 0x10000;
 bool ShowStatistics = false;
 timespec Started;
 
-void Usage()
+// Every option, the environment the run reads and the statuses, as --help
+// prints them (with the limits' defaults).
+const char HelpText[] =
+    "Usage: Win32Run [OPTION]... PROGRAM.EXE [ARGUMENT]...\n"
+    "Runs a 32-bit Windows program (i686, such as the Zarquel installer\n"
+    "build/win32/Install.exe) on Linux: its code in a CPU emulator, every Windows\n"
+    "operation it imports the host platform's, as build/host/Install.EXE uses them.\n"
+    "ARGUMENTS are its command line, joined by blanks.\n"
+    "\n"
+    "Options:\n"
+    "  --max-instructions N  end the run (status 3) after N emulated instructions\n"
+    "                        (default %llu)\n"
+    "  --max-seconds S       end the run (status 3) after S seconds of processor time\n"
+    "                        (default %g)\n"
+    "  --statistics          print the count of emulated instructions and the time\n"
+    "                        taken on standard error when the run ends\n"
+    "  -h, --help            print this help and exit\n"
+    "  -V, --version         print the commit Win32Run was built from and exit\n"
+    "  --                    end of the options: the next argument is the program\n"
+    "\n"
+    "Environment:\n"
+    "  ZARQUEL_PREFIX=FOLDER     the prefix, the folder that plays the Windows\n"
+    "                            machine (drive C:, the Start Menu); default ~/.zarquel\n"
+    "  ZARQUEL_NO_HOST_DRIVE=1   a prefix made now gets no drive Z: (the host's /)\n"
+    "  ZARQUEL_TRACE=FILE        write the program's window events to FILE\n"
+    "  WIN32RUN_RELAY=FILE       write a trace of the program's calls to FILE\n"
+    "\n"
+    "Exit status: the program's own; 2 when the command line is wrong or the\n"
+    "program is not started (not a program that runs here, or no prefix);\n"
+    "3 when the run fails (a fault, a limit).\n";
+
+const int UsageStatus = 2;
+
+// A wrong command line: "Win32Run: OPTION [VALUE]: PROBLEM" and where help
+// is, on standard error.
+int Usage(const char *option, const char *value, const char *problem)
 {
-    fputs("usage: Win32Run [--max-instructions N] [--max-seconds S] [--statistics] "
-          "PROGRAM.EXE [ARGUMENTS]\n",
-          stderr);
-    exit(LoadRefusedStatus);
+    fputs("Win32Run: ", stderr);
+    if (option != nullptr) {
+        WriteShown(option, stderr);
+        if (value != nullptr) {
+            fputc(' ', stderr);
+            WriteShown(value, stderr);
+        }
+        fputs(": ", stderr);
+    }
+    fputs(problem, stderr);
+    fputs("\nTry 'Win32Run --help' for more information.\n", stderr);
+    return UsageStatus;
+}
+
+// The value of the option argv[*i] named `name`: either "--name=VALUE" or
+// "--name VALUE"; null when it is not that option. Sets *missing when the
+// option is there without its value.
+const char *OptionValue(int argc, char **argv, int *i, const char *name, bool *missing)
+{
+    const char *argument = argv[*i];
+    size_t length = strlen(name);
+    if (strncmp(argument, name, length) != 0)
+        return nullptr;
+    if (argument[length] == '=')
+        return argument + length + 1;
+    if (argument[length] != '\0')
+        return nullptr;
+    if (*i + 1 >= argc) {
+        *missing = true;
+        return nullptr;
+    }
+    return argv[++*i];
 }
 
 void ReportStatistics()
@@ -91,24 +154,43 @@ int Runner::RunProgram(int argc, char **argv)
     clock_gettime(CLOCK_MONOTONIC, &Started);
     RunLimits limits = {DefaultInstructionLimit, DefaultSecondLimit};
     int i = 1;
-    for (; i < argc && strncmp(argv[i], "--", 2) == 0; i++) {
-        char *end = nullptr;
-        if (strcmp(argv[i], "--statistics") == 0) {
+    for (; i < argc && argv[i][0] == '-' && argv[i][1] != '\0'; i++) {
+        const char *argument = argv[i];
+        if (strcmp(argument, "--") == 0) {
+            i++;
+            break;
+        }
+        if (strcmp(argument, "--help") == 0 || strcmp(argument, "-h") == 0) {
+            printf(HelpText, static_cast<unsigned long long>(DefaultInstructionLimit),
+                   DefaultSecondLimit);
+            return fflush(stdout) == 0 ? 0 : 1;
+        }
+        if (strcmp(argument, "--version") == 0 || strcmp(argument, "-V") == 0) {
+            printf("Win32Run %s\n", BuiltFromCommit);
+            return fflush(stdout) == 0 ? 0 : 1;
+        }
+        if (strcmp(argument, "--statistics") == 0) {
             ShowStatistics = true;
-        } else if (strcmp(argv[i], "--max-instructions") == 0 && i + 1 < argc) {
-            limits.instructions = strtoull(argv[++i], &end, 10);
-            if (*end != '\0' || limits.instructions == 0)
-                Usage();
-        } else if (strcmp(argv[i], "--max-seconds") == 0 && i + 1 < argc) {
-            limits.seconds = strtod(argv[++i], &end);
-            if (*end != '\0' || !(limits.seconds > 0))
-                Usage();
+            continue;
+        }
+        bool missing = false;
+        char *end = nullptr;
+        if (const char *value = OptionValue(argc, argv, &i, "--max-instructions", &missing)) {
+            limits.instructions = strtoull(value, &end, 10);
+            if (*value < '0' || *value > '9' || *end != '\0' || limits.instructions == 0)
+                return Usage("--max-instructions", value, "not a whole number above 0");
+        } else if (const char *value = OptionValue(argc, argv, &i, "--max-seconds", &missing)) {
+            limits.seconds = strtod(value, &end);
+            if (end == value || *end != '\0' || !(limits.seconds > 0) || !(limits.seconds < 1e9))
+                return Usage("--max-seconds", value, "not a number of seconds above 0");
+        } else if (missing) {
+            return Usage(argument, nullptr, "needs a value");
         } else {
-            Usage();
+            return Usage(argument, nullptr, "unknown option");
         }
     }
     if (i >= argc)
-        Usage();
+        return Usage(nullptr, nullptr, "no program named to run");
     const char *program = argv[i];
 
     // The program's own name is its file's Windows name, through the drives.
@@ -133,6 +215,9 @@ int Runner::RunProgram(int argc, char **argv)
         fputc('\n', stderr);
         return LoadRefusedStatus;
     }
+    // The program loads without the prefix; it starts only with one.
+    if (!PrefixReady())
+        return LoadRefusedStatus;
     atexit(ReportStatistics);
     SetProgramCode(image.codeBegin, image.codeEnd);
     SetProcess(image.base, arguments);

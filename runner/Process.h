@@ -4,11 +4,16 @@
 namespace Runner
 {
 
-// Win32Run [--max-instructions N] [--max-seconds S] [--statistics] PROGRAM.EXE [ARGUMENTS]
+// The commit Win32Run was built from, for --version (cmake/CommitVersion.cmake).
+extern const char BuiltFromCommit[];
+
+// Win32Run [OPTION]... PROGRAM.EXE [ARGUMENT]... (Win32Run --help)
 //
 // Loads PROGRAM.EXE and runs it until it ends; its exit status, or
-// LoadRefusedStatus for a program that is not loaded, or the end of the
-// process with RunFailedStatus when the run fails.
+// LoadRefusedStatus for a wrong command line or a program that is not
+// started (not loaded, or no prefix), or the end of the process with
+// RunFailedStatus when the run fails. --help and --version print to standard
+// output and return 0.
 int RunProgram(int argc, char **argv);
 
 } // namespace Runner

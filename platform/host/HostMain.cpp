@@ -1,10 +1,13 @@
 // The host program's entry: remembers how it was started, so that its module
-// file name is the path the user ran, hands the window manager the dialog
-// templates of the program's own resource file, and calls WinMain as Windows'
-// start-up code does, with the command-line text after the program name.
+// file name is the path the user ran, makes the prefix ready (a prefix that
+// cannot be made ends the program before it starts, with status 1), hands the
+// window manager the dialog templates of the program's own resource file, and
+// calls WinMain as Windows' start-up code does, with the command-line text
+// after the program name.
 #include "platform/WinApiExtras.h"
 
 #include "platform/host/HostModule.h"
+#include "platform/host/HostPrefix.h"
 #include "platform/host/ProgramResources.h"
 
 #include <string.h>
@@ -12,6 +15,8 @@
 int main(int argc, char **argv)
 {
     RememberProgramPath(argc > 0 ? argv[0] : nullptr);
+    if (!PrefixReady())
+        return 1;
     UseProgramDialogTemplates();
 
     // The arguments joined by blanks, as far as the room allows.

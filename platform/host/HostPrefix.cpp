@@ -19,6 +19,7 @@ bool PrefixChosen = false;
 const char *ChosenFolder = nullptr;
 char ChosenFolderText[HostPathRoom];
 PrefixSettings Settings;
+bool PrefixMade = false;
 
 bool Compose(char *out, size_t room, const char *first, const char *second)
 {
@@ -83,30 +84,33 @@ bool WithoutHostDrive()
 // A fresh prefix looks like a fresh Windows: its Windows directory (by
 // default C:\WINDOWS) with its Start Menu, drive C: on drive_c and Z: on the
 // host's root (unless made without it). A prefix is set up once: a drive
-// removed later, Z: among them, stays removed.
-void SetUpPrefix(const char *prefix)
+// removed later, Z: among them, stays removed. False when its folders cannot
+// be made.
+bool SetUpPrefix(const char *prefix)
 {
     char path[HostPathRoom];
     if (!Compose(path, sizeof path, prefix, "/drive_c"))
-        return;
+        return false;
     struct stat status;
     if (HostSystem.lstat(path, &status) == 0)
-        return;
+        return true;
     int length = snprintf(path, sizeof path, "%s/drive_c/%s/Start Menu/Programs", prefix,
                           Settings.windowsFolder);
     if (length < 0 || static_cast<size_t>(length) >= sizeof path || !MakeFolders(path) ||
         !Compose(path, sizeof path, prefix, "/dosdevices") || !MakeFolder(path))
-        return;
+        return false;
     if (Compose(path, sizeof path, prefix, "/dosdevices/c:"))
         MakeDriveLink("../drive_c", path);
     if (!WithoutHostDrive() && Compose(path, sizeof path, prefix, "/dosdevices/z:"))
         MakeDriveLink("/", path);
+    return true;
 }
 
 // The prefix folder named by the choice or the environment, made absolute.
 void ChoosePrefix()
 {
     Prefix[0] = '\0';
+    PrefixMade = false;
     DefaultPrefixSettings(Settings);
     const char *named = ChosenFolder ? ChosenFolder : getenv("ZARQUEL_PREFIX");
     char home[HostPathRoom];
@@ -141,7 +145,7 @@ void ChoosePrefix()
     if (!ReadPrefixSettings(Prefix, Settings, problem, sizeof problem))
         fprintf(stderr, "%s; the settings are ignored: the Windows directory is %s\n", problem,
                 Settings.windowsDirectory);
-    SetUpPrefix(Prefix);
+    PrefixMade = SetUpPrefix(Prefix);
 }
 
 } // namespace
@@ -153,6 +157,16 @@ const char *PrefixFolder()
         PrefixChosen = true;
     }
     return Prefix;
+}
+
+bool PrefixReady()
+{
+    if (!PrefixFolder()[0]) {
+        fprintf(stderr, "%s: no folder for the prefix: set ZARQUEL_PREFIX or HOME\n",
+                program_invocation_short_name);
+        return false;
+    }
+    return PrefixMade;
 }
 
 const char *PrefixWindowsDirectory()

@@ -16,6 +16,11 @@ enum { HostPathRoom = 4096 };
 // Empty when no prefix folder can be named (no ZARQUEL_PREFIX and no home).
 const char *PrefixFolder();
 
+// The prefix set up before the program starts, as Wine makes its prefix
+// before it runs anything: false, after one line on standard error, when it
+// cannot be named or made; the program then ends without starting.
+bool PrefixReady();
+
 // The prefix's Windows directory (ANSI): its setting, by default C:\WINDOWS.
 const char *PrefixWindowsDirectory();
 

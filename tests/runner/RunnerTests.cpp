@@ -259,7 +259,19 @@ const Spoilt SpoiltPrograms[] = {
          f[PeHeader(f) + 4] = 0x64;
          f[PeHeader(f) + 5] = 0x86;
      },
-     "machine 0x8664, not i386"},
+     "a 64-bit program: only 32-bit x86 programs run here"},
+    {"an ARM program",
+     [](std::vector<uint8_t> &f) {
+         f[PeHeader(f) + 4] = 0xc4;
+         f[PeHeader(f) + 5] = 0x01;
+     },
+     "another processor \\(machine 0x01c4\\): only 32-bit x86 programs run here"},
+    {"a Linux program",
+     [](std::vector<uint8_t> &f) {
+         const uint8_t elf[4] = {0x7F, 'E', 'L', 'F'};
+         memcpy(&f[0], elf, sizeof elf);
+     },
+     "a Linux program, not a Windows one"},
     {"console subsystem", [](std::vector<uint8_t> &f) { f[PeHeader(f) + 24 + 68] = 3; },
      "subsystem 3, not the Windows GUI"},
     {"a DLL", [](std::vector<uint8_t> &f) { f[PeHeader(f) + 23] |= 0x20; },

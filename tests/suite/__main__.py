@@ -3,15 +3,18 @@
     run prepare  --work DIR                        make the template Wine prefix in DIR/template
     run contract --work DIR --build WIN64          run the platform contract program under Wine
     run user                                       make the fault suite's ordinary user
-    run list e2e | list faults SIDE | list shipping   name the scenarios, a side's fault
-                                                      cases or the kit tool's tests
+    run list e2e | list faults SIDE | list shipping | list tools
+                                                   name the scenarios, a side's fault cases,
+                                                   the kit tool's tests or the tools' tests
     run e2e NAME --work DIR --build WIN64 [--host EXE] [--runner WIN32RUN --i686 EXE]
     run faults SIDE NAME --work DIR [program options: --host, --runner, --i686,
                                      --build, --template]
     run shipping NAME --work DIR --build WIN64 --host EXE --runner WIN32RUN --i686 EXE
+    run tools NAME --work DIR --host EXE --runner WIN32RUN --i686 EXE
 
-`e2e`, `faults` and `shipping` run one test through pytest (test_e2e.py,
-test_faults.py, test_shipping.py: the distributor's kit, tools/make-kit --from);
+`e2e`, `faults`, `shipping` and `tools` run one test through pytest
+(test_e2e.py, test_faults.py, test_shipping.py: the distributor's kit,
+tools/make-kit --from; test_tools.py: the command lines of the tools);
 `python3 -m pytest -c tests/suite/pytest.ini tests/suite -k ...` selects any
 others. WIN64 is the x86_64 Windows build folder; DIR a work folder under
 build/, where every test leaves its machine, kit, transcripts and logs.
@@ -52,25 +55,26 @@ def run_contract(work, build):
     return status == 0
 
 
-def shipping_tests():
-    """The tests of test_shipping.py, in their order, without their prefix."""
-    from suite import test_shipping
-    return [name[len("test_"):] for name in vars(test_shipping) if name.startswith("test_") and
-            callable(getattr(test_shipping, name))]
+def module_tests(module):
+    """The tests of a test module, in their order, without their prefix."""
+    return [name[len("test_"):] for name in vars(module) if name.startswith("test_") and
+            callable(getattr(module, name))]
 
 
 def main(argv):
     parser = argparse.ArgumentParser(prog="tests/suite/run", description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("command", choices=("prepare", "contract", "user", "list", "e2e",
-                                            "faults", "shipping"))
+                                            "faults", "shipping", "tools"))
     parser.add_argument("names", nargs="*")
     parser.add_argument("--work", help="work folder under build/")
     parser.add_argument("--build", help="the x86_64 Windows build folder")
     args, rest = parser.parse_known_args(argv)
 
-    if args.command == "list" and args.names == ["shipping"]:
-        print("\n".join(shipping_tests()))
+    if args.command == "list" and args.names in (["shipping"], ["tools"]):
+        from suite import test_shipping, test_tools
+        module = test_shipping if args.names == ["shipping"] else test_tools
+        print("\n".join(module_tests(module)))
         return 0
     if args.command == "list":
         suite, side = (args.names + [None, None])[:2]
@@ -96,10 +100,10 @@ def main(argv):
         node = f"test_e2e.py::test_scenario[{args.names[0]}]"
     elif args.command == "faults" and len(args.names) == 2:
         node = f"test_faults.py::test_fault[{args.names[0]}-{args.names[1]}]"
-    elif args.command == "shipping" and len(args.names) == 1:
-        node = f"test_shipping.py::test_{args.names[0]}"
+    elif args.command in ("shipping", "tools") and len(args.names) == 1:
+        node = f"test_{args.command}.py::test_{args.names[0]}"
     else:
-        parser.error("e2e NAME, faults SIDE NAME, or shipping NAME")
+        parser.error("e2e NAME, faults SIDE NAME, shipping NAME or tools NAME")
     options = ["--work", work] + (["--build", args.build] if args.build else [])
     return pytest.main(["-c", os.path.join(HERE, "pytest.ini"), "--rootdir", HERE,
                         os.path.join(HERE, node)] + options + rest)

@@ -1,15 +1,17 @@
-"""Makes a Zarquel product folder: the 35 files that the installer copies.
+"""Makes the sample kit: the 35 files that the installer copies, made up.
 
     tools/make-kit --installer build/win32/Install.exe OUT
     tools/make-kit --installer Install.exe --size 65536 --size Zarquel.DOC=4000000 OUT
-    tools/make-kit --installer Install.exe --omit Zarquel32.HLP --omit 34 OUT
+    tools/make-kit --installer Install.exe --omit Zarquel32.HLP --omit 35 OUT
     tools/make-kit --installer Install.exe --unreadable ZarquelC32.DLL OUT
 
-Every file but the installer is made of deterministic bytes derived from its
-name and size, so two kits made with the same options are byte-identical.
-Files are named as the installer's file list spells them ("Zarquel32.EXE");
-Windows finds them under any letter case. A file is chosen by its name (any
-case) or its row number 0 to 34.
+Every file but the installer is a placeholder of deterministic bytes derived
+from its name and size, so two kits made with the same options are
+byte-identical; the installer is copied with its modes (the host build's
+keeps its run bit). Files are named as the installer's file list spells them
+("Zarquel32.EXE"); Windows finds them under any letter case. On the command
+line a file is chosen by its name (any case) or its row number, 1 to 35 as
+--list counts them; inside the test package rows count from 0.
 """
 
 import argparse
@@ -23,6 +25,10 @@ from suite.product import INSTALLER_ROW, MANIFEST
 DEFAULT_SIZE = 4096
 
 
+class KitError(Exception):
+    pass
+
+
 def row_of(text):
     """The row named by a number or by a file name in any letter case."""
     if text.isdigit():
@@ -34,6 +40,16 @@ def row_of(text):
             if name.lower() == text.lower():
                 return row
     raise argparse.ArgumentTypeError(f"not a row of the file list: {text!r}")
+
+
+def listed_row(text):
+    """A row as a person names it: a file name, or its number counted from 1."""
+    if text.isdigit():
+        if 1 <= int(text) <= len(MANIFEST):
+            return int(text) - 1
+        raise argparse.ArgumentTypeError(f"no row {text} in the file list: its rows are 1 to "
+                                         f"{len(MANIFEST)} (tools/make-kit --list)")
+    return row_of(text)
 
 
 def content(name, size):
@@ -52,7 +68,7 @@ def parse_size(text):
     name, sep, number = text.rpartition("=")
     if not number.isdigit():
         raise argparse.ArgumentTypeError(f"not a size: {text!r}")
-    return (row_of(name) if sep else None, int(number))
+    return (listed_row(name) if sep else None, int(number))
 
 
 def make_kit(out, installer, sizes=(), omit=(), unreadable=()):
@@ -82,8 +98,9 @@ def make_kit(out, installer, sizes=(), omit=(), unreadable=()):
             continue
         if row == INSTALLER_ROW:
             if installer is None:
-                raise SystemExit("make-kit: --installer is needed unless row 33 is left out")
-            shutil.copyfile(installer, path)
+                raise KitError(f"--installer is needed unless {name} is left out")
+            # With its modes: the host build's installer runs from the kit.
+            shutil.copy(installer, path)
         else:
             with open(path, "wb") as f:
                 f.write(content(name, size_of[row]))
@@ -106,32 +123,60 @@ def make_read_only(paths):
             os.chmod(path, os.stat(path).st_mode & ~WRITE_PERMISSIONS)
 
 
+def parser():
+    made = argparse.ArgumentParser(
+        prog="tools/make-kit", allow_abbrev=False,
+        usage="tools/make-kit --installer EXE OUT [OPTION]...",
+        description="The sample kit: a folder of the installer's 35 files, each a placeholder "
+                    "made up from its name and size, and the installer that was built. The "
+                    "end-to-end tests and tools/run-sample install from it.")
+    made.add_argument("out", nargs="?", metavar="OUT",
+                      help="the folder to fill (created if missing; the 35 names in it are "
+                           "replaced, other files are left alone)")
+    made.add_argument("--installer", metavar="EXE",
+                      help="the Install.exe that was built, copied with its modes as the "
+                           "kit's Install.EXE")
+    made.add_argument("--size", type=parse_size, action="append", default=[],
+                      metavar="[NAME=]BYTES",
+                      help=f"file size, for all files or for one named by its name or row "
+                           f"number (default {DEFAULT_SIZE}); repeatable")
+    made.add_argument("--omit", type=listed_row, action="append", default=[], metavar="NAME",
+                      help="leave this file out (name or row number); repeatable")
+    made.add_argument("--unreadable", type=listed_row, action="append", default=[],
+                      metavar="NAME",
+                      help="make this file impossible to open for reading (mode 000; for the "
+                           "superuser a folder of that name); repeatable")
+    made.add_argument("--list", action="store_true",
+                      help="print the file list with its row numbers, from 1, and exit")
+    return made
+
+
 def main(argv):
-    parser = argparse.ArgumentParser(
-        prog="tools/make-kit",
-        description="Makes a Zarquel product folder with the installer's 35 files.")
-    parser.add_argument("out", nargs="?", help="the folder to fill (created if missing)")
-    parser.add_argument("--installer", help="the Install.exe that was built (row 33)")
-    parser.add_argument("--size", type=parse_size, action="append", default=[],
-                        metavar="[NAME=]BYTES",
-                        help=f"file size, for all files or one (default {DEFAULT_SIZE})")
-    parser.add_argument("--omit", type=row_of, action="append", default=[], metavar="NAME",
-                        help="leave this file out (name or row number); repeatable")
-    parser.add_argument("--unreadable", type=row_of, action="append", default=[],
-                        metavar="NAME",
-                        help="make this file impossible to open for reading (mode 000; "
-                             "for the superuser a folder of that name); repeatable")
-    parser.add_argument("--list", action="store_true",
-                        help="print the file list with row numbers and exit")
-    args = parser.parse_args(argv)
+    arguments = parser()
+    args = arguments.parse_args(argv)
     if args.list:
         for row, name in enumerate(MANIFEST):
-            print(row, name)
+            print(row + 1, name)
         return 0
     if args.out is None:
-        parser.error("the folder to fill is missing")
-    make_kit(args.out, args.installer, args.size, set(args.omit), set(args.unreadable))
+        arguments.error("the folder to fill, OUT, is missing")
+    if args.installer is not None:
+        if not os.path.lexists(args.installer):
+            return fail(f"--installer {args.installer}: no such file")
+        if os.path.isdir(args.installer):
+            return fail(f"--installer {args.installer} is a folder, not a program")
+    try:
+        make_kit(args.out, args.installer, args.size, set(args.omit), set(args.unreadable))
+    except KitError as error:
+        return fail(str(error))
+    except OSError as error:
+        return fail(f"{error.filename or args.out}: {error.strerror}")
     return 0
+
+
+def fail(text):
+    print(f"make-kit: {text}", file=sys.stderr)
+    return 1
 
 
 if __name__ == "__main__":

@@ -192,23 +192,23 @@ ALL = set(MANIFEST)
 # (level, words of the message), the kit's names (None: no kit), {kit name: product name}).
 KIT_CASES = [
     ("main_program_missing", omit("Zarquel32.EXE"), 1,
-     [("error", "Zarquel32.EXE is missing: the installer reports it as an ERROR (row 0")],
+     [("error", "Zarquel32.EXE is missing: the installer reports it as an ERROR (row 1")],
      None, {}),
     ("help_missing", omit("Zarquel32.HLP"), 1,
-     [("error", "Zarquel32.HLP is missing: the installer reports it as an ERROR (row 1")],
+     [("error", "Zarquel32.HLP is missing: the installer reports it as an ERROR (row 2")],
      None, {}),
     ("mirtan_missing", omit("Mirtan.EXE"), 1,
-     [("error", "Mirtan.EXE is missing: the installer reports it as an ERROR (row 2")],
+     [("error", "Mirtan.EXE is missing: the installer reports it as an ERROR (row 3")],
      None, {}),
     ("main_program_not_a_file", make_folder("Zarquel32.EXE"), 1,
-     [("error", "Zarquel32.EXE is not a file: the installer reports it as an ERROR (row 0")],
+     [("error", "Zarquel32.EXE is not a file: the installer reports it as an ERROR (row 1")],
      None, {}),
     ("later_row_missing", omit("Zarquel.TXT"), 0,
      [("warning", "Zarquel.TXT is missing: the installer reports it with a WARNING")],
      ALL - {"Zarquel.TXT"}, {}),
     ("last_row_missing", omit("Summary.DIZ"), 0,
      [("warning", "Summary.DIZ is missing: the installer says nothing, and the product is "
-       "installed without it (row 34")],
+       "installed without it (row 35")],
      ALL - {"Summary.DIZ"}, {}),
     ("case_only_difference", rename("Zarquel.DOC", "ZARQUEL.doc"), 0,
      [("warning", "ZARQUEL.doc differs from Zarquel.DOC only in letter case: the installer "

@@ -2,9 +2,6 @@
 installer's own file list, with the built installer, signed on request, and
 the images that ship (docs/shipping.md).
 
-    tools/make-kit --from PRODUCT_DIR OUT [--installer build/win32/Install.exe]
-                   [--sign-cert CERT --sign-key KEY] [--iso FILE] [--zip FILE]
-
 Exit status 0 when the kit was made (with or without warnings and notes), 1
 when a check found an error (nothing is written) or a step failed (the kit
 folder is emptied again), 2 for a wrong command line.
@@ -15,6 +12,7 @@ import os
 import shutil
 import subprocess
 import sys
+import time
 
 from shipping import filelist, images, productcheck, signing
 
@@ -33,6 +31,11 @@ def say(text):
     print(f"make-kit: {text}", file=sys.stderr, flush=True)
 
 
+def shown_time(epoch):
+    """A time as a person reads it: ISO 8601, UTC."""
+    return time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime(epoch))
+
+
 def kit_time():
     """The kit's time: SOURCE_DATE_EPOCH, or else the time of the commit checked out."""
     text = os.environ.get("SOURCE_DATE_EPOCH")
@@ -48,20 +51,38 @@ def kit_time():
         if not text:
             raise KitError(f"{origin} is unknown: set SOURCE_DATE_EPOCH")
     if not text.isdigit() or not EARLIEST <= int(text) <= LATEST:
-        raise KitError(f"{origin} is {text[:40]!r}: a number of seconds since 1970 from "
-                       f"{EARLIEST} (1980, the first date a ZIP keeps) to {LATEST} is needed")
+        raise KitError(f"{origin} is {text[:40]!r}: a number of seconds since 1970 is needed, "
+                       f"from {EARLIEST} ({shown_time(EARLIEST)}) to {LATEST} "
+                       f"({shown_time(LATEST)}), the dates a ZIP keeps")
     return int(text)
 
 
-def fresh_output(out, product):
-    """`out` must be new or empty, and not the product folder or inside it."""
+def fresh_output(out, product, table, force):
+    """`out` must be new or empty, or with `force` a kit folder to replace:
+    nothing in it but files under the file list's names. Never the product
+    folder or inside it."""
     if os.path.realpath(out) == os.path.realpath(product):
         raise KitError("the kit folder cannot be the product folder")
     if os.path.lexists(out):
         if not os.path.isdir(out) or os.path.islink(out):
             raise KitError(f"{out} is not a folder")
-        if os.listdir(out):
-            raise KitError(f"{out} is not empty: name a new folder for the kit")
+        entries = sorted(os.listdir(out))
+        if entries and not force:
+            raise KitError(f"{out} is not empty: name a new folder for the kit, or replace "
+                           "the kit in it with --force")
+        for entry in entries:
+            path = os.path.join(out, entry)
+            if (not any(filelist.same_name(entry, name) for name in table["rows"]) or
+                    os.path.islink(path) or not os.path.isfile(path)):
+                raise KitError(f"{out} holds {productcheck.shown(entry)}, which is no file of "
+                               "a kit: --force replaces only a kit folder")
+
+
+def clear_kit(out):
+    """Removes the files of a kit folder, which fresh_output checked."""
+    if os.path.isdir(out):
+        for name in os.listdir(out):
+            os.remove(os.path.join(out, name))
 
 
 def check_image_paths(out, paths):
@@ -108,41 +129,61 @@ def report(findings):
     return counts
 
 
+def parser():
+    made = argparse.ArgumentParser(
+        prog="tools/make-kit", allow_abbrev=False,
+        usage="tools/make-kit --from PRODUCT_DIR OUT [OPTION]...",
+        description="The distributor's kit: the product's files checked against the "
+                    "installer's own file list and copied with the built installer into OUT, "
+                    "every file read-only and dated the kit's time (SOURCE_DATE_EPOCH, else "
+                    "the time of the commit checked out); the installer signed and the "
+                    "images made on request (docs/shipping.md).",
+        epilog=__doc__.split("\n\n", 1)[1].strip())
+    made.add_argument("--from", dest="product", required=True, metavar="PRODUCT_DIR",
+                      help="the folder of the product's files")
+    made.add_argument("out", metavar="OUT", help="the kit folder to make (new or empty)")
+    made.add_argument("--installer", default=DEFAULT_INSTALLER, metavar="EXE",
+                      help="the built installer; its build's file list, FileManifest.json, "
+                           "lies beside it (default build/win32/Install.exe)")
+    made.add_argument("--sign-cert", metavar="CERT",
+                      help="sign the kit's Install.EXE (Authenticode, SHA-256) with this "
+                           "certificate (PEM)")
+    made.add_argument("--sign-key", metavar="KEY",
+                      help="and this private key of the certificate (PEM, without a password)")
+    made.add_argument("--iso", metavar="FILE",
+                      help="make an ISO 9660 image of the kit (Joliet, Rock Ridge), beside it")
+    made.add_argument("--zip", metavar="FILE", help="make a ZIP of the kit, beside it")
+    made.add_argument("--force", action="store_true",
+                      help="replace the kit in OUT when OUT holds one already")
+    return made
+
+
 def main(argv):
-    parser = argparse.ArgumentParser(
-        prog="tools/make-kit", description=__doc__,
-        formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--from", dest="product", required=True, metavar="PRODUCT_DIR",
-                        help="the folder of the product's files")
-    parser.add_argument("out", metavar="OUT", help="the kit folder to make (new or empty)")
-    parser.add_argument("--installer", default=DEFAULT_INSTALLER, metavar="EXE",
-                        help="the built installer; its build's file list, FileManifest.json, "
-                             "lies beside it (default build/win32/Install.exe)")
-    parser.add_argument("--sign-cert", metavar="CERT", help="the signing certificate (PEM)")
-    parser.add_argument("--sign-key", metavar="KEY", help="its private key")
-    parser.add_argument("--iso", metavar="FILE", help="make an ISO 9660 image of the kit")
-    parser.add_argument("--zip", metavar="FILE", help="make a ZIP of the kit")
-    args = parser.parse_args(argv)
+    arguments = parser()
+    args = arguments.parse_args(argv)
     if bool(args.sign_cert) != bool(args.sign_key):
-        parser.error("--sign-cert and --sign-key go together")
+        arguments.error("--sign-cert and --sign-key go together")
 
     try:
         if not os.path.isdir(args.product):
             raise KitError(f"{args.product} is not a folder")
+        if os.path.isdir(args.installer):
+            raise KitError(f"--installer {args.installer} is a folder, not a program")
         if not os.path.isfile(args.installer):
             raise KitError(f"no installer at {args.installer}: build it first "
                            "(cmake --preset win32 && cmake --build --preset win32)")
         for option, path in (("--sign-cert", args.sign_cert), ("--sign-key", args.sign_key)):
             if path and not os.path.isfile(path):
                 raise KitError(f"{option} {path}: no such file")
+        if args.sign_cert:
+            signing.check_signer(args.sign_cert, args.sign_key)
         wanted = [p for p in (args.iso, args.zip) if p]
-        fresh_output(args.out, args.product)
+        table = filelist.load(os.path.join(os.path.dirname(args.installer), FILE_LIST))
+        fresh_output(args.out, args.product, table, args.force)
         check_image_paths(args.out, wanted)
         epoch = kit_time()
-        table = filelist.load(os.path.join(os.path.dirname(os.path.abspath(args.installer)),
-                                           FILE_LIST))
         findings, sources = productcheck.check_product(args.product, table)
-    except (KitError, filelist.FileListError, OSError) as error:
+    except (KitError, filelist.FileListError, signing.SigningError, OSError) as error:
         say(f"error: {error}")
         return 1
 
@@ -155,6 +196,7 @@ def main(argv):
 
     existed = os.path.lexists(args.out)
     try:
+        clear_kit(args.out)
         sign_with = (args.sign_cert, args.sign_key) if args.sign_cert else None
         fill_kit(args.out, table, sources, args.installer, sign_with, epoch)
         names = [n for r, n in enumerate(table["rows"])
@@ -172,13 +214,12 @@ def main(argv):
         if not existed:
             shutil.rmtree(args.out, ignore_errors=True)
         else:
-            for name in os.listdir(args.out):
-                os.remove(os.path.join(args.out, name))
+            clear_kit(args.out)
         return 1
 
     say(f"{summary}")
     print(f"kit: {args.out} ({len(names)} files, {installer_name} "
-          f"{'signed' if sign_with else 'as built'}, dated {epoch})")
+          f"{'signed' if sign_with else 'as built'}, dated {shown_time(epoch)})")
     for path in wanted + sums:
         print(f"made: {path}")
     return 0

@@ -12,6 +12,8 @@ import subprocess
 import time
 import zipfile
 
+from shipping import last_words
+
 XORRISO = "xorriso"
 VOLUME_LABEL = "ZARQUEL"
 SUMS = "SHA256SUMS"
@@ -44,8 +46,7 @@ def make_iso(kit, path, epoch):
     if result.returncode != 0:
         if os.path.exists(temporary):
             os.remove(temporary)
-        said = result.stdout.decode(errors="replace").strip()[-2000:]
-        raise ImageError(f"xorriso could not make {path}:\n{said}")
+        raise ImageError(f"xorriso could not make {path}: {last_words(result.stdout)}")
     os.replace(temporary, path)
 
 
@@ -82,7 +83,8 @@ def sha256(path):
 
 def write_sums(paths):
     """A SHA256SUMS in each folder of `paths`, for the images there, as
-    `sha256sum --check` reads it; returns the files written."""
+    `sha256sum --check` reads it; returns the files written, named as `paths`
+    name their folders."""
     folders = {}
     for path in paths:
         folders.setdefault(os.path.dirname(os.path.abspath(path)), []).append(path)
@@ -90,7 +92,8 @@ def write_sums(paths):
     for folder, images in sorted(folders.items()):
         lines = [f"{sha256(p)}  {os.path.basename(p)}\n"
                  for p in sorted(images, key=os.path.basename)]
-        sums = os.path.join(folder, SUMS)
+        # Named as its images were named: relative when they were.
+        sums = os.path.join(os.path.dirname(images[0]), SUMS)
         with open(sums, "w", encoding="utf-8") as f:
             f.write("".join(lines))
         written.append(sums)

@@ -66,7 +66,7 @@ def check_product(folder, table):
     sources = {}
     for row, name in enumerate(rows):
         found = matches[row]
-        where = f"(row {row} of the installer's file list)"
+        where = f"(row {row + 1} of the installer's file list)"
         if row == table["installerRow"]:
             for entry in found:
                 findings.append(Finding("note", f"{shown(entry)} of the product folder is left "

@@ -12,7 +12,10 @@ import os
 import struct
 import subprocess
 
+from shipping import last_words
+
 OSSLSIGNCODE = "osslsigncode"
+OPENSSL = "openssl"
 CERTIFICATE_DIRECTORY = 4
 PE32, PE32_PLUS = 0x10B, 0x20B
 
@@ -69,6 +72,41 @@ def changes_beyond_signature(unsigned, signed):
     return None
 
 
+def openssl(*arguments):
+    """openssl's result for `arguments`: (status, standard output)."""
+    try:
+        result = subprocess.run([OPENSSL] + list(arguments), stdin=subprocess.DEVNULL,
+                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=60)
+    except FileNotFoundError:
+        raise SigningError("openssl is not installed (Debian package openssl)") from None
+    except subprocess.TimeoutExpired:
+        raise SigningError("openssl did not finish in 60 s") from None
+    return result.returncode, result.stdout
+
+
+def check_signer(cert, key):
+    """The certificate and its key, checked before anything is written: each
+    opens, the key without a password, and the key is the certificate's.
+    Raises SigningError with one line naming what is wrong."""
+    with open(key, "rb") as f:
+        head = f.read(1 << 16)
+    # PKCS#8 ("BEGIN ENCRYPTED PRIVATE KEY") and the older PEM encryption
+    # ("Proc-Type: 4,ENCRYPTED") both say so in the clear.
+    if b"ENCRYPTED" in head:
+        raise SigningError(f"--sign-key {key} is protected by a password, which make-kit "
+                           f"does not ask for: write it out without one first "
+                           f"(openssl pkey -in {key} -out signer.key)")
+    status, key_public = openssl("pkey", "-in", key, "-passin", "pass:", "-pubout")
+    if status != 0 or not key_public.strip():
+        raise SigningError(f"--sign-key {key} does not open as a private key (PEM)")
+    status, cert_public = openssl("x509", "-in", cert, "-noout", "-pubkey")
+    if status != 0 or not cert_public.strip():
+        raise SigningError(f"--sign-cert {cert} does not open as a certificate (PEM)")
+    if key_public.strip() != cert_public.strip():
+        raise SigningError(f"--sign-key {key} does not match the certificate {cert}: it is "
+                           "the key of another")
+
+
 def sign(unsigned_path, signed_path, cert, key, epoch):
     """Signs `unsigned_path` into `signed_path`; raises SigningError with
     osslsigncode's own words when it cannot."""
@@ -87,8 +125,8 @@ def sign(unsigned_path, signed_path, cert, key, epoch):
     except subprocess.TimeoutExpired:
         raise SigningError("osslsigncode did not finish in 120 s") from None
     if result.returncode != 0 or not os.path.isfile(signed_path):
-        said = result.stdout.decode(errors="replace").strip()[-2000:]
-        raise SigningError(f"osslsigncode could not sign {unsigned_path}:\n{said}")
+        raise SigningError(f"osslsigncode could not sign {unsigned_path}: "
+                           f"{last_words(result.stdout)}")
     with open(signed_path, "rb") as f:
         signed = f.read()
     problem = changes_beyond_signature(unsigned, signed)
