@@ -1,6 +1,7 @@
 // The host's file writes: a new file (a copy, a link file) is written where
 // no name shows it and takes its target's name in one step when complete, so
-// the target is whole or not there, and no run leaves a temporary file behind.
+// the target is whole or not there, and no temporary file of a run outlives
+// the next write into its folder.
 //
 // Where the file system offers unnamed files (O_TMPFILE), the data goes into
 // one and is linked under the target's name at the end: a run that ends in
