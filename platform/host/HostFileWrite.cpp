@@ -99,9 +99,9 @@ void RemoveLeftTemporaries(const char *folder)
 }
 
 // Takes the lock that keeps another run's RemoveLeftTemporaries from removing
-// the temporary that `descriptor` has just been made under `name`: EEXIST
-// when that run has it already (removed or about to be), so that another
-// name is tried. Where the file system has no locks, nobody removes it.
+// the named temporary just made and opened as `descriptor`: EEXIST when that
+// run has it already (removed, or about to be), so that another name is
+// tried. Where the file system has no locks, nobody removes it.
 int LockTemporary(int descriptor)
 {
     if (HostSystem.flock(descriptor, LOCK_EX | LOCK_NB) != 0)
