@@ -28,6 +28,35 @@ const uint64_t AddressSpaceSize = uint64_t{1} << 32;
 // Processor time is read every so many instructions: reading it is a system call.
 const uint64_t TimeCheckInterval = 1 << 16;
 
+// Runs of the engine under way: 1 while the program runs, 2 and more while it
+// is called back from an operation it called (a dialog procedure).
+int RunDepth = 0;
+
+// Where a run is stopped: by a hook at the return point, not by the engine's
+// own stop address. The engine translates a stop address into a stop and
+// drops that translation at the end of every run without giving its room
+// back, so each call back into the program would leave a few hundred bytes
+// of translated code behind for good; the hooked return point is translated
+// once. The stop address given to the engine is never reached: a byte of the
+// runner's descriptor table, on a page that holds no code.
+Address UnreachedStop()
+{
+    return RunnerBase + 1;
+}
+
+// The runs (by depth) from which an operation has called the program back:
+// the called-back run has ended, so the engine's stop request is still up,
+// and the operation's entry returns to the program by a write of the
+// instruction pointer (CheckLimits), which also lets the program's run go on.
+uint64_t CalledBackFrom = 0;
+
+// The return point's instruction is never executed: it is not counted.
+void StopAtReturnPoint(uc_engine *, uint64_t, uint32_t, void *)
+{
+    Instructions--;
+    uc_emu_stop(Engine);
+}
+
 // The invalid access that stopped the engine, kept for the fault report.
 struct InvalidAccess {
     bool happened;
@@ -35,6 +64,8 @@ struct InvalidAccess {
     Address address;
     int size;
 } LastInvalidAccess;
+
+void CheckBounds();
 
 double ProcessorSeconds()
 {
@@ -115,7 +146,7 @@ void CountInstruction(uc_engine *, uint64_t address, uint32_t size, void *)
                 static_cast<unsigned long long>(Limits.instructions),
                 static_cast<unsigned long long>(address), LastImport);
     if (Instructions % TimeCheckInterval == 0)
-        CheckLimits();
+        CheckBounds();
 }
 
 bool NoteInvalidAccess(uc_engine *, uc_mem_type type, uint64_t address, int size, int64_t, void *)
@@ -298,6 +329,16 @@ bool StartEmulator(const RunLimits &limits, char *error, size_t errorRoom)
     // The runner's region: the program reads and executes it, only the runner writes it.
     if (status == UC_ERR_OK && !MapMemory(RunnerBase, RunnerSize, false, true))
         status = UC_ERR_MAP;
+    // A one-byte instruction that ends a translation (ret) at the return
+    // point, where the hook stops the run before it is executed.
+    uc_hook returned;
+    const unsigned char ret = 0xC3;
+    if (status == UC_ERR_OK) {
+        WriteRunnerMemory(ReturnPoint(), &ret, sizeof ret, "the return point");
+        status = uc_hook_add(Engine, &returned, UC_HOOK_CODE,
+                             reinterpret_cast<void *>(StopAtReturnPoint), nullptr, ReturnPoint(),
+                             ReturnPoint());
+    }
     if (status == UC_ERR_OK) {
         uc_x86_mmr table = {};
         table.base = RunnerMemory(sizeof Descriptors, "the descriptor table");
@@ -513,7 +554,11 @@ Address ReturnPoint()
 void Emulate(Address start, const char *what)
 {
     LastInvalidAccess.happened = false;
-    uc_err status = uc_emu_start(Engine, start, ReturnPoint(), 0, 0);
+    RunDepth++;
+    uc_err status = uc_emu_start(Engine, start, UnreachedStop(), 0, 0);
+    RunDepth--;
+    if (RunDepth > 0 && RunDepth < 64)
+        CalledBackFrom |= uint64_t{1} << RunDepth;
     if (status == UC_ERR_OK)
         return;
     Address at = Register(UC_X86_REG_EIP);
@@ -544,6 +589,26 @@ uint64_t InstructionsEmulated()
 
 void CheckLimits()
 {
+    CheckBounds();
+    // The entry's "ret" or "ret n", as the program's call left the stack.
+    uint64_t run = RunDepth > 0 && RunDepth < 64 ? uint64_t{1} << RunDepth : 0;
+    if ((CalledBackFrom & run) != 0) {
+        CalledBackFrom &= ~run;
+        Address entry = Register(UC_X86_REG_EIP);
+        unsigned char code[3];
+        ReadMemory(entry, code, sizeof code, "an import entry point");
+        uint32_t popped = code[0] == 0xC2 ? code[1] | static_cast<uint32_t>(code[2]) << 8 : 0;
+        Address stack = Register(UC_X86_REG_ESP);
+        SetRegister(UC_X86_REG_EIP, ReadWord(stack, "the return address of an import"));
+        SetRegister(UC_X86_REG_ESP, stack + 4 + popped);
+    }
+}
+
+namespace
+{
+
+void CheckBounds()
+{
     if (ProcessorSeconds() > Limits.seconds)
         FailRun("the time limit of %g s of processor time was reached at 0x%08x after %llu "
                 "instructions (last import called: %s)",
@@ -554,6 +619,8 @@ void CheckLimits()
                 static_cast<unsigned long long>(Limits.instructions), Register(UC_X86_REG_EIP),
                 LastImport);
 }
+
+} // namespace
 
 void WriteShown(const char *text, FILE *stream)
 {

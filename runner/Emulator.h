@@ -108,7 +108,9 @@ const char *LastImportCalled();
 uint64_t InstructionsEmulated();
 
 // Fails the run when it is past its bounds: checked by the emulator every so
-// many instructions and after every import.
+// many instructions and after every import. After an import that called the
+// program back (a dialog procedure), it also returns from the import's entry
+// point to the program, which lets the program's run go on (Emulator.cpp).
 void CheckLimits();
 
 // Writes `text` to `stream` with every byte outside printable ASCII as \xNN:

@@ -1,12 +1,16 @@
 // The host's file writes: a new file (a copy, a link file) is written where
 // no name shows it and takes its target's name in one step when complete, so
-// the target is whole or not there, and no run leaves a temporary file behind.
+// the target is whole or not there, and no temporary file of a run outlives
+// the next write into its folder.
 //
 // Where the file system offers unnamed files (O_TMPFILE), the data goes into
 // one and is linked under the target's name at the end: a run that ends in
 // between, however it ends, leaves nothing. Elsewhere a named temporary
 // (.zarquel-write-XXXXXX) beside the target is used and removed on every
-// failure and on the signals that end the process and can be caught.
+// failure and on the signals that end the process and can be caught. A
+// named temporary is locked (flock) while its run lives; the first write in
+// a folder removes those that runs which ended otherwise (SIGKILL, a power
+// cut) left there, ours and unlocked.
 #pragma once
 
 #include "platform/host/HostPrefix.h"
@@ -17,6 +21,9 @@
 
 struct HostFileWrite {
     int descriptor;
+    // A second descriptor of a named temporary that holds its lock until the
+    // temporary's name is gone.
+    int lock;
     // A named temporary holds the data (no unnamed file on this file system).
     bool named;
     char folder[HostPathRoom];
@@ -50,3 +57,5 @@ bool IsReadOnly(const struct stat &status);
 // A file's times of last access and last modification.
 struct timespec AccessTime(const struct stat &status);
 struct timespec ModificationTime(const struct stat &status);
+// Its time of last change: of its data or of its attributes.
+struct timespec ChangeTime(const struct stat &status);

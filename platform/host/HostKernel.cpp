@@ -169,6 +169,28 @@ int OpenOrdinaryFile(const char *host, struct stat *status, DWORD *error)
     return file;
 }
 
+// Whether the open source changed while it was copied: its size, its time of
+// last modification or of last change is no longer `before` (a write, a
+// truncation, a change of its attributes). On Windows the copy shares no
+// writes with other processes on its source, so that another writer is
+// refused (ERROR_SHARING_VIOLATION); here one is not stopped, and a copy that
+// may mix what it wrote with what was there fails instead. A status that
+// cannot be read counts as changed.
+bool SourceChanged(int source, const struct stat &before)
+{
+    struct stat after;
+    if (HostSystem.fstat(source, &after) != 0)
+        return true;
+    struct timespec modifiedBefore = ModificationTime(before),
+                    modifiedAfter = ModificationTime(after);
+    struct timespec changedBefore = ChangeTime(before), changedAfter = ChangeTime(after);
+    return after.st_size != before.st_size || after.st_mode != before.st_mode ||
+           modifiedAfter.tv_sec != modifiedBefore.tv_sec ||
+           modifiedAfter.tv_nsec != modifiedBefore.tv_nsec ||
+           changedAfter.tv_sec != changedBefore.tv_sec ||
+           changedAfter.tv_nsec != changedBefore.tv_nsec;
+}
+
 } // namespace
 
 UINT WINAPI GetWindowsDirectoryA(LPSTR buffer, UINT size)
@@ -264,10 +286,12 @@ BOOL WINAPI CopyFileA(LPCSTR existingFileName, LPCSTR newFileName, BOOL failIfEx
     bool copied = CopyData(input, output.descriptor, status, target.folderDevice) &&
                   HostSystem.futimens(output.descriptor, times) == 0;
     cause = errno;
+    bool changed = copied && SourceChanged(input, status);
     HostSystem.close(input);
-    if (!copied) {
+    if (!copied || changed) {
         AbandonFileWrite(output);
-        return Fail(WindowsErrorOf(cause, ERROR_PATH_NOT_FOUND));
+        return Fail(changed ? ERROR_SHARING_VIOLATION
+                            : WindowsErrorOf(cause, ERROR_PATH_NOT_FOUND));
     }
     cause = FinishFileWrite(output, target.host);
     if (cause != 0)

@@ -21,6 +21,9 @@ char ChosenFolderText[HostPathRoom];
 PrefixSettings Settings;
 bool PrefixMade = false;
 
+// The name under which a prefix's drive_c is built before it takes its name.
+#define SetUpDrive "drive_c.setting-up"
+
 bool Compose(char *out, size_t room, const char *first, const char *second)
 {
     int length = snprintf(out, room, "%s%s", first, second);
@@ -81,20 +84,23 @@ bool WithoutHostDrive()
     return setting != nullptr && setting[0] != '\0' && strcmp(setting, "0") != 0;
 }
 
-// A fresh prefix looks like a fresh Windows: its Windows directory (by
-// default C:\WINDOWS) with its Start Menu, drive C: on drive_c and Z: on the
-// host's root (unless made without it). A prefix is set up once: a drive
-// removed later, Z: among them, stays removed. False when its folders cannot
-// be made.
-bool SetUpPrefix(const char *prefix)
+// Whether a folder holds no entry: a missing or unreadable folder counts as
+// empty.
+bool FolderEmpty(const char *path)
+{
+    bool empty = true;
+    ForEachEntry(path, [&](const char *) { return empty = false; });
+    return empty;
+}
+
+// Makes the drive folder and Start Menu under the prefix's folder `drive`
+// (drive_c itself, or the folder that becomes it), dosdevices and its c: and
+// z: links. Every step leaves what exists as it is, so a set-up cut short
+// anywhere is finished by doing it again.
+bool MakePrefixParts(const char *prefix, const char *drive)
 {
     char path[HostPathRoom];
-    if (!Compose(path, sizeof path, prefix, "/drive_c"))
-        return false;
-    struct stat status;
-    if (HostSystem.lstat(path, &status) == 0)
-        return true;
-    int length = snprintf(path, sizeof path, "%s/drive_c/%s/Start Menu/Programs", prefix,
+    int length = snprintf(path, sizeof path, "%s/%s/%s/Start Menu/Programs", prefix, drive,
                           Settings.windowsFolder);
     if (length < 0 || static_cast<size_t>(length) >= sizeof path || !MakeFolders(path) ||
         !Compose(path, sizeof path, prefix, "/dosdevices") || !MakeFolder(path))
@@ -103,6 +109,42 @@ bool SetUpPrefix(const char *prefix)
         MakeDriveLink("../drive_c", path);
     if (!WithoutHostDrive() && Compose(path, sizeof path, prefix, "/dosdevices/z:"))
         MakeDriveLink("/", path);
+    return true;
+}
+
+// A fresh prefix looks like a fresh Windows: its Windows directory (by
+// default C:\WINDOWS) with its Start Menu, drive C: on drive_c and Z: on the
+// host's root (unless made without it). A prefix is set up once: a drive
+// removed later, Z: among them, stays removed. False when its folders cannot
+// be made.
+//
+// drive_c appears last, by a rename of the folder built under another name
+// (SetUpDrive), so a prefix that has it is whole: a run killed anywhere before
+// leaves no drive_c, and the next run does the whole set-up again, keeping
+// what the killed one made. A drive_c beside a missing or empty dosdevices is
+// a set-up that never finished as well (or a user's own drive_c): it gets
+// what it lacks, and nothing in it is removed or replaced.
+bool SetUpPrefix(const char *prefix)
+{
+    char drive[HostPathRoom], dosdevices[HostPathRoom];
+    if (!Compose(drive, sizeof drive, prefix, "/drive_c") ||
+        !Compose(dosdevices, sizeof dosdevices, prefix, "/dosdevices"))
+        return false;
+    struct stat status;
+    if (HostSystem.lstat(drive, &status) == 0) {
+        return !FolderEmpty(dosdevices) || MakePrefixParts(prefix, "drive_c");
+    }
+    char building[HostPathRoom];
+    if (!Compose(building, sizeof building, prefix, "/" SetUpDrive) ||
+        !MakePrefixParts(prefix, SetUpDrive))
+        return false;
+    // Another run that set up the same prefix meanwhile has finished it.
+    if (HostSystem.lstat(drive, &status) == 0)
+        return true;
+    if (HostSystem.rename(building, drive) != 0 && HostSystem.lstat(drive, &status) != 0) {
+        Warn("create the folder", drive);
+        return false;
+    }
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <sys/file.h>
 #include <unistd.h>
 #if defined(__linux__)
 #include <linux/fs.h>
@@ -36,10 +37,11 @@ int CloneFile(int target, int source)
 } // namespace
 
 constexpr HostSystemCalls HostSystemDefaults = {
-    OpenFile,  close,           read,     write,      stat,   lstat,  fstat,  ControlFile, futimens,
-    mkdir,     chmod,           symlink,  rename,     linkat, unlink, getcwd, realpath,    readlink,
+    OpenFile,    close,           read,     write,      stat,     lstat,  fstat,
+    ControlFile, futimens,        mkdir,    chmod,      symlink,  rename, linkat,
+    unlink,      flock,           getcwd,   realpath,   readlink,
 #if defined(__linux__)
-    CloneFile, copy_file_range, sendfile, getdents64,
+    CloneFile,   copy_file_range, sendfile, getdents64,
 #endif
 };
 

@@ -15,7 +15,10 @@
 // thread runs a host operation (see HostKernel.cpp: the platform has one).
 #pragma once
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <stddef.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <time.h>
@@ -36,6 +39,7 @@ struct HostSystemCalls {
     int (*rename)(const char *from, const char *to);
     int (*linkat)(int fromFolder, const char *from, int toFolder, const char *to, int flags);
     int (*unlink)(const char *path);
+    int (*flock)(int descriptor, int operation);
     char *(*getcwd)(char *buffer, size_t size);
     char *(*realpath)(const char *path, char *resolved);
     ssize_t (*readlink)(const char *path, char *target, size_t room);
@@ -57,3 +61,40 @@ extern const HostSystemCalls HostSystemDefaults;
 
 // Gives every entry back its host call.
 void ResetHostSystemCalls();
+
+// Calls `visit` with the name of every entry of a host folder but "." and
+// "..", until it returns false; false when the folder cannot be read. Opened
+// without waiting: open(2) of a named pipe waits for a writer before
+// O_DIRECTORY is checked.
+template <typename Visit> bool ForEachEntry(const char *folder, Visit visit)
+{
+#if defined(__linux__)
+    int directory = HostSystem.open(folder, O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC, 0);
+    if (directory < 0)
+        return false;
+    alignas(struct dirent64) char entries[8192];
+    bool going = true;
+    while (going) {
+        ssize_t got = HostSystem.getdents64(directory, entries, sizeof entries);
+        if (got <= 0)
+            break;
+        for (ssize_t at = 0; going && at < got;) {
+            const struct dirent64 *entry = reinterpret_cast<const struct dirent64 *>(entries + at);
+            at += entry->d_reclen;
+            if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0)
+                going = visit(entry->d_name);
+        }
+    }
+    HostSystem.close(directory);
+#else
+    DIR *directory = opendir(folder);
+    if (!directory)
+        return false;
+    while (const struct dirent *entry = readdir(directory))
+        if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0 &&
+            !visit(entry->d_name))
+            break;
+    closedir(directory);
+#endif
+    return true;
+}

@@ -1,7 +1,10 @@
 #include "HostFixture.h"
 
+#include "platform/host/HostSystemCalls.h"
+
 #include <algorithm>
 #include <dirent.h>
+#include <errno.h>
 #include <fstream>
 #include <ftw.h>
 #include <limits.h>
@@ -18,6 +21,26 @@ int RemoveEntry(const char *path, const struct stat *, int, struct FTW *)
 {
     return remove(path);
 }
+
+#if defined(__linux__)
+int NoClone(int, int)
+{
+    errno = EOPNOTSUPP;
+    return -1;
+}
+
+ssize_t NoRanges(int, off_t *, int, off_t *, size_t, unsigned)
+{
+    errno = EXDEV;
+    return -1;
+}
+
+ssize_t NoSendfile(int, int, off_t *, size_t)
+{
+    errno = ENOSYS;
+    return -1;
+}
+#endif
 
 } // namespace
 
@@ -112,4 +135,23 @@ std::string ListFolder(const std::string &hostPath)
     for (const std::string &name : names)
         list += (list.empty() ? "" : " | ") + name;
     return list;
+}
+
+std::string LinkTarget(const std::string &link)
+{
+    char target[PATH_MAX];
+    ssize_t length = readlink(link.c_str(), target, sizeof target - 1);
+    if (length < 0)
+        return "<no link>";
+    target[length] = '\0';
+    return target;
+}
+
+void RefuseInKernelCopies()
+{
+#if defined(__linux__)
+    HostSystem.clone = NoClone;
+    HostSystem.copy_file_range = NoRanges;
+    HostSystem.sendfile = NoSendfile;
+#endif
 }

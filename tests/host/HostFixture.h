@@ -37,3 +37,9 @@ std::string ReadFile(const std::string &hostPath);
 bool Exists(const std::string &hostPath);
 // The names in a host folder, sorted, without "." and "..".
 std::string ListFolder(const std::string &hostPath);
+// Where a symbolic link leads, or "<no link>".
+std::string LinkTarget(const std::string &link);
+
+// Every in-kernel way of copying refused through the system-call table (until
+// it is reset): a copy goes by reads and writes.
+void RefuseInKernelCopies();

@@ -10,16 +10,6 @@
 namespace
 {
 
-std::string LinkTarget(const std::string &link)
-{
-    char target[PATH_MAX];
-    ssize_t length = readlink(link.c_str(), target, sizeof target - 1);
-    if (length < 0)
-        return "<no link>";
-    target[length] = '\0';
-    return target;
-}
-
 TEST_F(HostTest, AFreshPrefixLooksLikeAFreshWindows)
 {
     struct stat status;

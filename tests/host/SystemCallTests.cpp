@@ -44,26 +44,6 @@ int DiskFull(const char *, mode_t)
     return -1;
 }
 
-int NotOffered(int, int)
-{
-    errno = EOPNOTSUPP;
-    return -1;
-}
-
-#if defined(__linux__)
-ssize_t NoRanges(int, off_t *, int, off_t *, size_t, unsigned)
-{
-    errno = EXDEV;
-    return -1;
-}
-
-ssize_t NoSendfile(int, int, off_t *, size_t)
-{
-    errno = ENOSYS;
-    return -1;
-}
-#endif
-
 // Reads as the host does until `ReadsLeft` reads have been made, then fails.
 int ReadsLeft;
 ssize_t FailingRead(int descriptor, void *buffer, size_t size)
@@ -73,16 +53,6 @@ ssize_t FailingRead(int descriptor, void *buffer, size_t size)
         return -1;
     }
     return HostSystemDefaults.read(descriptor, buffer, size);
-}
-
-// Every in-kernel way of copying refused: the copy goes by reads and writes.
-void RefuseInKernelCopies()
-{
-#if defined(__linux__)
-    HostSystem.clone = NotOffered;
-    HostSystem.copy_file_range = NoRanges;
-    HostSystem.sendfile = NoSendfile;
-#endif
 }
 
 } // namespace

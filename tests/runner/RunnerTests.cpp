@@ -391,7 +391,9 @@ INSTANTIATE_TEST_SUITE_P(SpoiltProducts, LoadRefusal, testing::ValuesIn(SpoiltPr
                          });
 
 // Broken i686 programs that load and then must be stopped with a clear report,
-// and what the runner must not stop.
+// and what the runner must not stop: a program that it calls back thousands
+// of times ends by itself, with status 0, only when every call returned
+// what it should.
 struct ProgramRun {
     const char *what;
     std::vector<std::string> arguments; // the program first, after the runner's options
@@ -469,6 +471,10 @@ const ProgramRun ProgramRuns[] = {
      {"--max-seconds", "5", BROKEN_PROGRAMS "/Faults.exe", "wide-format"},
      Runner::RunFailedStatus,
      "_vsnprintf: the text is longer than the runner's 65535 bytes"},
+    {"3000 dialogs, each procedure called back and returned from, past several time checks",
+     {BROKEN_PROGRAMS "/ManyBoxes.exe", "3000", "dialogs"},
+     0,
+     "^$"},
     {"GetWindowRect writing past the end of the address space",
      {BROKEN_PROGRAMS "/Faults.exe", "rect-at-top"},
      Runner::RunFailedStatus,

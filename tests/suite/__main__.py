@@ -11,10 +11,12 @@
                                      --build, --template]
     run shipping NAME --work DIR --build WIN64 --host EXE --runner WIN32RUN --i686 EXE
     run tools NAME --work DIR --host EXE --runner WIN32RUN --i686 EXE
+    run interrupted SIDE --work DIR [--host EXE | --runner WIN32RUN --i686 EXE]
 
 `e2e`, `faults`, `shipping` and `tools` run one test through pytest
 (test_e2e.py, test_faults.py, test_shipping.py: the distributor's kit,
-tools/make-kit --from; test_tools.py: the command lines of the tools);
+tools/make-kit --from; test_tools.py: the command lines of the tools),
+`interrupted` a side's runs killed at chosen points (test_interrupted.py);
 `python3 -m pytest -c tests/suite/pytest.ini tests/suite -k ...` selects any
 others. WIN64 is the x86_64 Windows build folder; DIR a work folder under
 build/, where every test leaves its machine, kit, transcripts and logs.
@@ -65,7 +67,7 @@ def main(argv):
     parser = argparse.ArgumentParser(prog="tests/suite/run", description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("command", choices=("prepare", "contract", "user", "list", "e2e",
-                                            "faults", "shipping", "tools"))
+                                            "faults", "shipping", "tools", "interrupted"))
     parser.add_argument("names", nargs="*")
     parser.add_argument("--work", help="work folder under build/")
     parser.add_argument("--build", help="the x86_64 Windows build folder")
@@ -102,8 +104,11 @@ def main(argv):
         node = f"test_faults.py::test_fault[{args.names[0]}-{args.names[1]}]"
     elif args.command in ("shipping", "tools") and len(args.names) == 1:
         node = f"test_{args.command}.py::test_{args.names[0]}"
+    elif args.command == "interrupted" and len(args.names) == 1:
+        node = "test_interrupted.py"
+        rest = ["-k", args.names[0]] + rest
     else:
-        parser.error("e2e NAME, faults SIDE NAME, shipping NAME or tools NAME")
+        parser.error("e2e NAME, faults SIDE NAME, shipping NAME, tools NAME or interrupted SIDE")
     options = ["--work", work] + (["--build", args.build] if args.build else [])
     return pytest.main(["-c", os.path.join(HERE, "pytest.ini"), "--rootdir", HERE,
                         os.path.join(HERE, node)] + options + rest)
