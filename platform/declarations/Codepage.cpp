@@ -57,6 +57,11 @@ char16_t AnsiToUnicode(unsigned char byte)
     return byte;
 }
 
+bool IsAnsiLeadByte(unsigned char)
+{
+    return false;
+}
+
 int UnicodeToAnsi(char32_t character)
 {
     if (character < 0x80 || (character >= 0xA0 && character <= 0xFF))

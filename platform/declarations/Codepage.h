@@ -23,6 +23,10 @@
 // leaves undefined map to the control characters of the same value, as on Windows.
 char16_t AnsiToUnicode(unsigned char byte);
 
+// Whether a byte is the lead byte of a two-byte character of the ANSI code
+// page: never in Windows-1252, a single-byte code page.
+bool IsAnsiLeadByte(unsigned char byte);
+
 // The ANSI byte of a Unicode character, or -1 when the code page has none.
 int UnicodeToAnsi(char32_t character);
 

@@ -317,6 +317,11 @@ int WINAPI lstrlenA(LPCSTR text)
     return text ? static_cast<int>(strlen(text)) : 0;
 }
 
+BOOL WINAPI IsDBCSLeadByte(BYTE testChar)
+{
+    return IsAnsiLeadByte(testChar) ? TRUE : FALSE;
+}
+
 int WINAPI MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR multiByte, int multiByteCount,
                                LPWSTR wideChar, int wideCharCount)
 {
