@@ -112,6 +112,7 @@ constexpr ImportDefinition Imports[] = {
     Handled<decltype(::GetModuleFileNameA)>("GetModuleFileNameA", Kernel32::GetModuleFileNameA),
     Handled<decltype(::GetModuleHandleA)>("GetModuleHandleA", Kernel32::GetModuleHandleA),
     PassedThrough<::GetWindowsDirectoryA>("GetWindowsDirectoryA", "buffer", "size"),
+    PassedThrough<::IsDBCSLeadByte>("IsDBCSLeadByte", "byte"),
     Handled<decltype(::MultiByteToWideChar)>("MultiByteToWideChar", Kernel32::MultiByteToWideChar),
     PassedThrough<::SetFileAttributesA>("SetFileAttributesA", "path", "attributes"),
     PassedThrough<::SetLastError>("SetLastError", "code"),

@@ -324,6 +324,12 @@ UINT WINAPI GetACP()
     return AnsiCodePage();
 }
 
+BOOL WINAPI IsDBCSLeadByte(BYTE testChar)
+{
+    PrefixFolder(); // its settings name the code page
+    return IsAnsiLeadByte(testChar) ? TRUE : FALSE;
+}
+
 int WINAPI MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR multiByte, int multiByteCount,
                                LPWSTR wideChar, int wideCharCount)
 {

@@ -433,3 +433,34 @@ TEST_F(TextCodec, OnlyAnsiCodePagesAreServed)
         EXPECT_EQ(AnsiCodePage(), 1252u);
     }
 }
+
+// The kernel's lead-byte test follows the prefix's code page.
+TEST_F(TextCodec, TheLeadByteTestFollowsTheCodePage)
+{
+    const struct {
+        const char *settings;
+        BYTE leads[4];  // lead bytes
+        BYTE others[4]; // single bytes
+    } cases[] = {
+        {"", {}, {0x81, 0x95, 0xE0, '\\'}},
+        {"AnsiCodePage=932", {0x81, 0x95, 0x9F, 0xE0}, {0x80, 0xA0, 0xB1, 0xFD}},
+        {"AnsiCodePage=936", {0x81, 0xB9, 0xDF, 0xFE}, {0x80, 0x5C, 0x7F, 0xFF}},
+        {"AnsiCodePage=949", {0x81, 0xB0, 0xC0, 0xFE}, {0x80, 0x41, 0x5C, 0xFF}},
+        {"AnsiCodePage=950", {0x81, 0xA5, 0xB9, 0xFE}, {0x80, 0x41, 0x5C, 0xFF}},
+        {"AnsiCodePage=1251", {}, {0x81, 0xCE, 0xD1, 0xFF}},
+    };
+    for (const auto &each : cases) {
+        SCOPED_TRACE(each.settings);
+        std::string prefix = Scratch + "/" + std::to_string(&each - cases);
+        WriteFile(prefix + "/settings", each.settings);
+        UsePrefix(prefix.c_str());
+        for (BYTE lead : each.leads)
+            if (lead != 0) {
+                EXPECT_TRUE(IsDBCSLeadByte(lead)) << int{lead};
+            }
+        for (BYTE other : each.others)
+            EXPECT_FALSE(IsDBCSLeadByte(other)) << int{other};
+        EXPECT_FALSE(IsDBCSLeadByte(0));
+        EXPECT_FALSE(IsDBCSLeadByte('A'));
+    }
+}
