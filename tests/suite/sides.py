@@ -279,8 +279,19 @@ class HostSide(Side):
         """Gives the machine the Windows directory `windows` (C:\\...), as the
         prefix's settings name it."""
         self.windows_folder = windows
+        self.write_setting("WindowsDirectory", windows)
+
+    def set_ansi_code_page(self, code_page):
+        """Gives the machine the ANSI code page `code_page` (932...), as the
+        prefix's settings name it."""
+        self.write_setting("AnsiCodePage", str(code_page))
+
+    def write_setting(self, name, value):
+        """Writes the prefix's settings with `name` set to `value`, the other
+        settings kept."""
+        self.settings = {**getattr(self, "settings", {}), name: value}
         with open(os.path.join(self.machine.path, "settings"), "w", encoding="utf-8") as f:
-            f.write(f"WindowsDirectory={windows}\n")
+            f.writelines(f"{key}={text}\n" for key, text in self.settings.items())
 
     # ---- Running --------------------------------------------------------------
 
