@@ -271,11 +271,45 @@ DWORD ResolveWindowsPath(const char *path, ResolvedPath &out)
     return ERROR_SUCCESS;
 }
 
+DWORD FullAnsiPath(const char *path, char *out, size_t room)
+{
+    if (room > 0)
+        out[0] = '\0';
+    if (!path)
+        return ERROR_PATH_NOT_FOUND;
+    PrefixFolder(); // the prefix's code page, before the text is read in it
+    char text[HostPathRoom];
+    if (!AnsiToUtf8(path, text, sizeof text, TextFit::WholeOrEmpty))
+        return ERROR_FILENAME_EXCED_RANGE;
+    static FullPath full; // large; one thread
+    DWORD error = MakeFullPath(text, full);
+    if (error != ERROR_SUCCESS)
+        return error;
+    // The drive letter as written, else the current folder's.
+    char composed[HostPathRoom];
+    composed[0] =
+        IsLetter(text[0]) && text[1] == ':' ? text[0] : static_cast<char>(full.drive - 'a' + 'A');
+    composed[1] = ':';
+    composed[2] = '\\';
+    composed[3] = '\0';
+    size_t used = 3;
+    for (int i = 0; i < full.count; i++) {
+        if (!Compose(composed + used, sizeof composed - used, full.names[i],
+                     i + 1 < full.count || full.trailingSeparator ? "\\" : "", ""))
+            return ERROR_FILENAME_EXCED_RANGE;
+        used += strlen(composed + used);
+    }
+    if (WindowsLength(full) >= MAX_PATH || !Utf8ToAnsi(composed, out, room, TextFit::WholeOrEmpty))
+        return ERROR_FILENAME_EXCED_RANGE;
+    return ERROR_SUCCESS;
+}
+
 DWORD ResolveAnsiPath(const char *path, ResolvedPath &out)
 {
     char text[HostPathRoom];
     if (!path)
         return ResolveWindowsPath(nullptr, out);
+    PrefixFolder(); // the prefix's code page, before the text is read in it
     if (!AnsiToUtf8(path, text, sizeof text, TextFit::WholeOrEmpty))
         return ERROR_FILENAME_EXCED_RANGE;
     return ResolveWindowsPath(text, out);

@@ -37,8 +37,16 @@ struct ResolvedPath {
 // Relative paths are taken from the current folder's Windows path.
 DWORD ResolveWindowsPath(const char *path, ResolvedPath &out);
 
-// The same for an ANSI (Windows-1252) path, as the installer's texts are.
+// The same for an ANSI path (in the ANSI code page), as the installer's texts are.
 DWORD ResolveAnsiPath(const char *path, ResolvedPath &out);
+
+// An ANSI path made full as Windows makes it (GetFullPathNameA): from the
+// current folder, or the drive's, when relative; backslashes between the
+// names, "." and ".." and the characters Windows trims taken out, a final
+// separator kept. ERROR_SUCCESS, or the code of ResolveWindowsPath's
+// failures (the names are not checked, nothing is looked up); `out` is
+// then empty.
+DWORD FullAnsiPath(const char *path, char *out, size_t room);
 
 // The Windows path (UTF-8) of an absolute host path, through the drive whose
 // link target holds it most closely (of equals, the first letter). False when
