@@ -293,13 +293,5 @@ def destination_form(form):
     return play
 
 
-# Until the host platform serves a prefix's multi-byte ANSI code page, it
-# turns these names into '?': those rows are played under Wine only.
-SINGLE_BYTE_HOST = ("the host platform and Win32Run serve only Windows-1252, which has none "
-                    "of these characters")
-
 for _form in DESTINATION_FORMS:
-    if _form.code_page == 1252:
-        case("e2e")(destination_form(_form))
-    else:
-        case("e2e", sides=("wine",), differs=SINGLE_BYTE_HOST)(destination_form(_form))
+    case("e2e")(destination_form(_form))
