@@ -398,7 +398,7 @@ def double_byte_destination(s):
     prepare(s)
     for code_page, folder in ((932, "Zarquel\u8868"), (936, "Zarquel\u904b"),
                               (950, "Zarquel\u529f")):
-        s.side.set_ansi_code_page(code_page)
+        s.side.set_code_page(code_page)
         dest = "C:\\" + folder + "\\"
         before = s.snapshot()
         result = s.run("type C:\\" + folder, "press OK")
