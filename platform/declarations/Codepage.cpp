@@ -64,37 +64,27 @@ const LeadBytes DoubleByteCodePages[] = {
     {950, {{0x81, 0xFE}, {0, 0}}},
 };
 
-// The codec in use, made on first use, before any static object's start can
-// convert, and never destroyed, so that conversions in the program's last
-// moments still work.
-AnsiCodec &Current()
-{
-    static AnsiCodec *codec = new AnsiCodec;
-    return *codec;
-}
+// The codec in use: ready before any start-up code runs, never destroyed,
+// so that conversions in the program's last moments still work.
+AnsiCodec Current;
 
 const AnsiCodec &CurrentCodec()
 {
-    AnsiCodec &codec = Current();
-    if (codec.CodePage() == 0)
-        codec.Open(1252);
-    return codec;
+    if (Current.CodePage() == 0)
+        Current.Open(1252);
+    return Current;
 }
 
 } // namespace
 
-AnsiCodec::~AnsiCodec()
-{
-    Close();
-}
-
 void AnsiCodec::Close()
 {
-    if (toUnicode != NoConversion)
+    if (toUnicode)
         iconv_close(toUnicode);
-    if (fromUnicode != NoConversion)
+    if (fromUnicode)
         iconv_close(fromUnicode);
-    toUnicode = fromUnicode = NoConversion;
+    toUnicode = fromUnicode = nullptr;
+    codePage = 0;
 }
 
 bool AnsiCodec::Open(unsigned wanted)
@@ -194,7 +184,7 @@ size_t AnsiCodec::Encode(char32_t character, char *out) const
         out[0] = static_cast<char>(character);
         return 1;
     }
-    if (toUnicode == NoConversion) {
+    if (!toUnicode) {
         for (int byte = 1; byte < 256; byte++)
             if (single[byte] == character) {
                 out[0] = static_cast<char>(byte);
@@ -225,7 +215,7 @@ unsigned AnsiCodePage()
 
 bool UseAnsiCodePage(unsigned codePage)
 {
-    return codePage == CurrentCodec().CodePage() || Current().Open(codePage);
+    return codePage == CurrentCodec().CodePage() || Current.Open(codePage);
 }
 
 const AnsiCodec &Ansi()

@@ -45,16 +45,23 @@ bool UseAnsiCodePage(unsigned codePage);
 // at the end, a pair iconv cannot convert and an undefined byte are U+FFFD.
 // A character goes back to ANSI only where iconv's bytes convert back to it
 // (no best fit: U+00A5 is not 0x5C in 932), else the code page has none.
+//
+// A codec is made without code (a static one is ready before any start-up
+// code runs) and has no destructor, so that the host program needs no C++
+// runtime: Close gives its conversions back.
 class AnsiCodec
 {
   public:
-    AnsiCodec() = default;
+    constexpr AnsiCodec() = default;
     AnsiCodec(const AnsiCodec &) = delete;
     AnsiCodec &operator=(const AnsiCodec &) = delete;
-    ~AnsiCodec();
 
-    // Opens `codePage`; false (the codec unchanged) when it cannot be served.
+    // Opens `codePage`, closing what was open; false (the codec unchanged)
+    // when it cannot be served.
     bool Open(unsigned codePage);
+    // Gives back the iconv conversions a double-byte code page holds; the
+    // codec is then closed (no code page).
+    void Close();
     unsigned CodePage() const { return codePage; }
     bool IsLeadByte(unsigned char byte) const { return kind[byte] == Lead; }
 
@@ -65,12 +72,11 @@ class AnsiCodec
 
   private:
     enum Kind : unsigned char { Single, Lead };
-    void Close();
     unsigned codePage = 0;
     Kind kind[256] = {};
     char32_t single[256] = {};
-    iconv_t toUnicode = reinterpret_cast<iconv_t>(-1);   // pairs, double-byte only
-    iconv_t fromUnicode = reinterpret_cast<iconv_t>(-1); // double-byte only
+    iconv_t toUnicode = nullptr;   // pairs, double-byte only
+    iconv_t fromUnicode = nullptr; // double-byte only
 };
 
 // The codec of the ANSI code page in use.

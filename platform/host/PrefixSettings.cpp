@@ -17,6 +17,9 @@ namespace
 
 const char DefaultWindowsDirectory[] = "C:\\WINDOWS";
 
+// The code page a setting is checked and written in, opened for each.
+AnsiCodec SettingsCodec;
+
 bool IsBlank(char c)
 {
     return c == ' ' || c == '\t';
@@ -119,8 +122,7 @@ const char *TakeAnsiCodePage(const char *value, PrefixSettings &settings)
         number = number * 10 + static_cast<unsigned>(*digit - '0');
     if (digit == value || *digit != '\0')
         return "the ANSI code page must be a number, as 1252 or 932";
-    AnsiCodec codec;
-    if (!codec.Open(number))
+    if (!SettingsCodec.Open(number))
         return "an ANSI code page that this platform cannot serve (as 1252, 932, 936, 949 or "
                "950)";
     settings.ansiCodePage = number;
@@ -140,7 +142,7 @@ const char *TakeWindowsDirectory(const char *value, PrefixSettings &settings)
 {
     if ((value[0] != 'C' && value[0] != 'c') || value[1] != ':' || value[2] != '\\')
         return "the Windows directory must be a full path on drive C:, as C:\\WINDOWS";
-    AnsiCodec codec;
+    AnsiCodec &codec = SettingsCodec;
     if (!codec.Open(settings.ansiCodePage))
         return "an ANSI code page that this platform cannot serve";
     char ansi[WindowsDirectoryRoom];

@@ -424,6 +424,9 @@ TEST_F(TextCodec, OnlyAnsiCodePagesAreServed)
     for (unsigned codePage : {932u, 936u, 949u, 950u, 1250u, 1251u, 1252u, 1254u, 1256u, 1258u}) {
         AnsiCodec codec;
         EXPECT_TRUE(codec.Open(codePage)) << codePage;
+        EXPECT_EQ(codec.CodePage(), codePage);
+        codec.Close();
+        EXPECT_EQ(codec.CodePage(), 0u);
     }
     // 874, 1253, 1255 and 1257 leave bytes above 0x9F undefined in iconv.
     for (unsigned codePage : {0u, 437u, 850u, 65001u, 1200u, 20127u, 874u, 1253u, 1255u, 1257u}) {
