@@ -13,10 +13,11 @@ void DeriveSetupFolder(HINSTANCE instance)
     // Whatever the call left, the text ends within the field.
     folder[PathRoom - 1] = '\0';
 
-    // Keep everything up to the last backslash or colon; the walk is byte by byte.
+    // Keep everything up to the last backslash or colon, characters of the
+    // ANSI code page (a trail byte 0x5C is part of a name); the rest is zeroed.
     size_t length = strlen(folder);
-    while (length > 0 && folder[length - 1] != '\\' && folder[length - 1] != ':')
-        folder[--length] = '\0';
+    size_t folderLength = FolderPartLength(folder);
+    memset(folder + folderLength, 0, length - folderLength);
 }
 
 void DeriveProgramsFolder()

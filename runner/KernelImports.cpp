@@ -114,6 +114,7 @@ constexpr ImportDefinition Imports[] = {
     Handled<decltype(::GetModuleHandleA)>("GetModuleHandleA", Kernel32::GetModuleHandleA,
                                           "module name"),
     PassedThrough<::GetWindowsDirectoryA>("GetWindowsDirectoryA", "buffer", "size"),
+    PassedThrough<::IsDBCSLeadByte>("IsDBCSLeadByte", "byte"),
     Handled<decltype(::MultiByteToWideChar)>("MultiByteToWideChar", Kernel32::MultiByteToWideChar,
                                              "code page", "flags", "text", "count", "buffer",
                                              "room"),

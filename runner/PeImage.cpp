@@ -484,11 +484,18 @@ bool ResourceName(uint32_t offset, char *out, size_t room)
     uint16_t length = Get16(ImageBytes + at);
     if (!InImage(at + 2, 2u * length) || length + 1u > room)
         return false;
+    size_t used = 0;
     for (uint16_t i = 0; i < length; i++) {
-        int ansi = UnicodeToAnsi(Get16(ImageBytes + at + 2 + 2 * i));
-        out[i] = static_cast<char>(ansi < 0 ? '?' : ansi);
+        char bytes[2];
+        size_t size = EncodeAnsi(Get16(ImageBytes + at + 2 + 2 * i), bytes);
+        if (size == 0)
+            bytes[size++] = '?';
+        if (used + size + 1 > room)
+            return false;
+        memcpy(out + used, bytes, size);
+        used += size;
     }
-    out[length] = '\0';
+    out[used] = '\0';
     return true;
 }
 

@@ -56,6 +56,40 @@ TEST(DeriveSetupFolder, KeepsTheNameUpToItsLastBackslashOrColon)
     }
 }
 
+TEST(DeriveSetupFolder, UnderCodePage932ATrailByte5CIsPartOfAName)
+{
+    const struct {
+        std::string moduleFileName;
+        std::string setupFolder;
+    } cases[] = {
+        // The kit's folder ends in a trail byte 0x5C: hyo (95 5C), so (83 5C).
+        {"D:\\\x95\x5C\\INSTALL.EXE", "D:\\\x95\x5C\\"},
+        {"D:\\Zarquel\x83\x5C\\INSTALL.EXE", "D:\\Zarquel\x83\x5C\\"},
+        // The installer renamed "sofuto.EXE" (83 5C 83 74 83 67): its name is no folder.
+        {"D:\\KIT\\\x83\x5C\x83\x74\x83\x67.EXE", "D:\\KIT\\"},
+        {"D:\\\x83\x5C", "D:\\"},
+        // A lead byte before the terminating zero is a byte of its own.
+        {"D:\\KIT\\A\x83", "D:\\KIT\\"},
+        {"D:\\KIT\\\x83", "D:\\KIT\\"},
+        // ASCII separators between two-byte characters still count.
+        {"D:\\\x8B\x40\x94\x5C\\A:B\\\x94\x5C.EXE", "D:\\\x8B\x40\x94\x5C\\A:B\\"},
+    };
+    for (const auto &c : cases) {
+        Double::Scenario scenario;
+        scenario.moduleFileName = c.moduleFileName;
+        scenario.leadBytes = Double::CodePage932LeadBytes();
+        Double::Start(scenario);
+
+        DeriveSetupFolder(Double::Module);
+
+        EXPECT_EQ(InstallerState.SetupFolder, c.setupFolder)
+            << Double::Quote(c.moduleFileName.c_str());
+        // What was cut off is zeroed, as far as the name went.
+        for (size_t i = c.setupFolder.size(); i < c.moduleFileName.size(); i++)
+            ASSERT_EQ(InstallerState.SetupFolder[i], '\0') << "at " << i;
+    }
+}
+
 TEST(DeriveSetupFolder, AnOverlongModuleNameIsCutByTheCallNotWrittenPastTheField)
 {
     Double::Scenario scenario;

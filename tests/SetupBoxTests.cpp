@@ -2,6 +2,7 @@
 // validation, the folder creation outcomes, Cancel and the copy decision.
 #include "double/TestDouble.h"
 #include "installer/InstallerState.h"
+#include "installer/PathText.h"
 #include "ui/SetupBox.h"
 
 #include <gmock/gmock.h>
@@ -215,6 +216,95 @@ TEST_F(SetupBox, CopyingIsSkippedOnlyForTheInstallersOwnFolder)
         strcpy(InstallerState.SetupFolder, c.setupFolder);
         PressOkWith(c.entry);
         EXPECT_EQ(InstallerState.CopyNeeded != 0, c.copyNeeded) << c.entry;
+    }
+}
+
+TEST_F(SetupBox, UnderCodePage932AFinalTrailByte5CIsNoBackslash)
+{
+    const std::string folder256 = "C:\\" + std::string(253, 'd');
+    const struct {
+        std::string entry;
+        std::string created;
+    } cases[] = {
+        // "C:\Zarquel" hyo (95 5C), so (83 5C), "Program Files\" kinou (8B 40 94 5C)
+        {"C:\\Zarquel\x95\x5C", "C:\\Zarquel\x95\x5C\\"},
+        {"C:\\\x83\x5C", "C:\\\x83\x5C\\"},
+        {"C:\\Program Files\\\x8B\x40\x94\x5C", "C:\\Program Files\\\x8B\x40\x94\x5C\\"},
+        {"C:\\Zarquel\x95\x5C\\", "C:\\Zarquel\x95\x5C\\"},
+        {"C:\\Zarquel\x95\x5C  ", "C:\\Zarquel\x95\x5C\\"},
+        // A lead byte at the end is a character of its own.
+        {"C:\\Data\x95", "C:\\Data\x95\\"},
+        // 258 bytes ending in a pair take the backslash.
+        {folder256 + "\x95\x5C", folder256 + "\x95\x5C\\"},
+    };
+    for (const auto &c : cases) {
+        Double::Scenario scenario;
+        scenario.leadBytes = Double::CodePage932LeadBytes();
+        Open(scenario);
+        EXPECT_EQ(PressOkWith(c.entry), 1);
+        EXPECT_THAT(Double::CallsTo("CreateDirectoryA"),
+                    ElementsAre("CreateDirectoryA(" + Double::Quote(c.created.c_str()) + ", null)"))
+            << Double::Quote(c.entry.c_str());
+    }
+
+    // 259 bytes ending in a pair leave no room for the backslash.
+    Double::Scenario scenario;
+    scenario.leadBytes = Double::CodePage932LeadBytes();
+    Open(scenario);
+    EXPECT_EQ(PressOkWith(folder256 + "e\x95\x5C"), 1);
+    EXPECT_THAT(CommandCalls(), testing::Contains(InvalidSpecification));
+    EXPECT_THAT(Double::CallsTo("CreateDirectoryA"), IsEmpty());
+}
+
+TEST_F(SetupBox, UnderCodePage932OnlySingleByteLettersFoldInTheOwnFolderTest)
+{
+    // kitto (83 4C 83 62 83 67) and netto (83 6C 83 62 83 67) differ in a trail
+    // byte that is 'L' or 'l' when read alone.
+    const struct {
+        const char *setupFolder;
+        const char *entry;
+        bool copyNeeded;
+    } cases[] = {
+        {"D:\\\x83\x4C\x83\x62\x83\x67\\", "D:\\\x83\x6C\x83\x62\x83\x67", true},
+        {"D:\\\x83\x6C\x83\x62\x83\x67\\", "D:\\\x83\x4C\x83\x62\x83\x67", true},
+        {"D:\\\x83\x4C\x83\x62\x83\x67\\", "d:\\\x83\x4C\x83\x62\x83\x67", false},
+        {"D:\\KIT\x83\x4C\\", "d:\\kit\x83\x4C", false},
+        {"D:\\\x83\x5C\\", "D:\\\x83\x5C", false},
+    };
+    for (const auto &c : cases) {
+        Double::Scenario scenario;
+        scenario.leadBytes = Double::CodePage932LeadBytes();
+        Open(scenario);
+        strcpy(InstallerState.SetupFolder, c.setupFolder);
+        PressOkWith(c.entry);
+        EXPECT_EQ(InstallerState.CopyNeeded != 0, c.copyNeeded) << Double::Quote(c.entry);
+    }
+}
+
+TEST(CompareIgnoringAsciiCase, UnderCodePage932ComparesTwoByteCharactersAsTheyAre)
+{
+    Double::Scenario scenario;
+    scenario.leadBytes = Double::CodePage932LeadBytes();
+    Double::Start(scenario);
+    const struct {
+        const char *first;
+        const char *second;
+        int result;
+    } cases[] = {
+        {"\x83\x4C", "\x83\x6C", 0x4C - 0x6C},
+        {"\x83\x6C", "\x83\x4C", 0x6C - 0x4C},
+        {"ab\x83\x4Cz", "AB\x83\x4CZ", 0},
+        // A lead byte before the end is one byte; after a pair, letters fold again.
+        {"\x83", "\x83", 0},
+        {"\x83", "\x83\x61", -0x61},
+        {"\x83\x61q", "\x83\x61Q", 0},
+        // The pair and a lone lead byte: the trail byte against the end.
+        {"a\x83z", "A\x83", 'z'},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(CompareIgnoringAsciiCase(c.first, c.second), c.result)
+            << Double::Quote(c.first) << " against " << Double::Quote(c.second);
+        EXPECT_EQ(CompareIgnoringAsciiCase(c.second, c.first), -c.result);
     }
 }
 

@@ -14,14 +14,6 @@ namespace
 const char DefaultDestFolder[] = "C:\\Zarquel\\";
 const char InvalidSpecification[] = "Invalid specification for destination folder.";
 
-// Blanks and control characters; bytes from 0x80 up are letters of the ANSI
-// code page and stay.
-bool IsBlankOrControl(char c)
-{
-    unsigned char byte = static_cast<unsigned char>(c);
-    return byte >= 1 && byte <= 32;
-}
-
 void OnInitDialog(HWND dialog)
 {
     CenterOnDesktop(dialog);
@@ -43,7 +35,8 @@ bool NormaliseEntry(HWND dialog)
     size_t length = strlen(folder);
     if (length == 0)
         return ComposeText(InstallerState.DestFolder, DefaultDestFolder, "");
-    if (folder[length - 1] == '\\')
+    // A final 0x5C that is the trail byte of a character is no backslash.
+    if (EndsWithBackslash(folder))
         return true;
     if (length + 1 >= PathRoom)
         return false;
@@ -88,27 +81,6 @@ void OnOk(HWND dialog)
 }
 
 } // namespace
-
-void TrimTrailingBlanks(char *text)
-{
-    size_t length = strlen(text);
-    while (length > 0 && IsBlankOrControl(text[length - 1]))
-        text[--length] = '\0';
-}
-
-int CompareIgnoringAsciiCase(const char *first, const char *second)
-{
-    for (;; first++, second++) {
-        int a = static_cast<unsigned char>(*first);
-        int b = static_cast<unsigned char>(*second);
-        if (a >= 'a' && a <= 'z')
-            a -= 'a' - 'A';
-        if (b >= 'a' && b <= 'z')
-            b -= 'a' - 'A';
-        if (a != b || a == 0)
-            return a - b;
-    }
-}
 
 INT_PTR CALLBACK SetupBoxProc(HWND dialog, UINT message, WPARAM wParam, LPARAM)
 {

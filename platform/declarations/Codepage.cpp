@@ -2,16 +2,246 @@
 
 #include <string.h>
 
+#include <errno.h>
+#include <stdio.h>
+
 namespace
 {
 
-// Bytes 0x80 to 0x9F; every other byte is the character of the same value.
-const char16_t HighControlRange[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, // 80-87
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F, // 88-8F
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, // 90-97
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178, // 98-9F
+const char32_t Replacement = 0xFFFD;
+const iconv_t NoConversion = reinterpret_cast<iconv_t>(-1);
+
+// A conversion between a Windows code page and `unicode` (from the code page
+// when `fromCodePage`), under iconv's name "CP932", else "WINDOWS-874".
+iconv_t OpenConversion(unsigned codePage, const char *unicode, bool fromCodePage)
+{
+    const char *forms[] = {"CP%u", "WINDOWS-%u"};
+    for (const char *form : forms) {
+        char name[32];
+        snprintf(name, sizeof name, form, codePage);
+        iconv_t conversion = fromCodePage ? iconv_open(unicode, name) : iconv_open(name, unicode);
+        if (conversion != NoConversion)
+            return conversion;
+    }
+    return NoConversion;
+}
+
+// Converts `length` bytes with `conversion` from its initial state. The
+// number of bytes written, or -1 with errno as iconv left it (EINVAL: the
+// input ends inside a character; EILSEQ: not a character).
+long Convert(iconv_t conversion, const char *in, size_t length, char *out, size_t room)
+{
+    iconv(conversion, nullptr, nullptr, nullptr, nullptr);
+    char *from = const_cast<char *>(in);
+    char *to = out;
+    size_t left = length;
+    size_t free = room;
+    if (iconv(conversion, &from, &left, &to, &free) == static_cast<size_t>(-1))
+        return -1;
+    if (iconv(conversion, nullptr, nullptr, &to, &free) == static_cast<size_t>(-1))
+        return -1;
+    return static_cast<long>(room - free);
+}
+
+// The one character of a UTF-32LE output of `length` bytes, or U+FFFD.
+char32_t OneCharacter(const unsigned char *utf32, long length)
+{
+    if (length != 4)
+        return Replacement;
+    return static_cast<char32_t>(utf32[0]) | static_cast<char32_t>(utf32[1]) << 8 |
+           static_cast<char32_t>(utf32[2]) << 16 | static_cast<char32_t>(utf32[3]) << 24;
+}
+
+// The lead-byte ranges of the double-byte code pages, as Windows gives them.
+struct LeadBytes {
+    unsigned codePage;
+    unsigned char ranges[2][2]; // first and last byte; an unused range is {0, 0}
 };
+const LeadBytes DoubleByteCodePages[] = {
+    {932, {{0x81, 0x9F}, {0xE0, 0xFC}}},
+    {936, {{0x81, 0xFE}, {0, 0}}},
+    {949, {{0x81, 0xFE}, {0, 0}}},
+    {950, {{0x81, 0xFE}, {0, 0}}},
+};
+
+// The codec in use: ready before any start-up code runs, never destroyed,
+// so that conversions in the program's last moments still work.
+AnsiCodec Current;
+
+const AnsiCodec &CurrentCodec()
+{
+    if (Current.CodePage() == 0)
+        Current.Open(1252);
+    return Current;
+}
+
+} // namespace
+
+void AnsiCodec::Close()
+{
+    if (toUnicode)
+        iconv_close(toUnicode);
+    if (fromUnicode)
+        iconv_close(fromUnicode);
+    toUnicode = fromUnicode = nullptr;
+    codePage = 0;
+}
+
+bool AnsiCodec::Open(unsigned wanted)
+{
+    // Only the code pages Windows offers as a machine's ANSI code page.
+    if (wanted != 874 && !(wanted >= 1250 && wanted <= 1258) && wanted != 932 && wanted != 936 &&
+        wanted != 949 && wanted != 950)
+        return false;
+    const LeadBytes *leads = nullptr;
+    for (const LeadBytes &row : DoubleByteCodePages)
+        if (row.codePage == wanted)
+            leads = &row;
+    iconv_t to = OpenConversion(wanted, "UTF-32LE", true);
+    if (to == NoConversion && wanted == 1252 && codePage == 0) {
+        // The C library's conversion modules are missing (libc6 ships them):
+        // every byte stays the character of the same value, so texts pass.
+        fprintf(stderr, "the C library cannot convert Windows-1252: its bytes are taken as "
+                        "ISO-8859-1\n");
+        codePage = wanted;
+        for (int byte = 0; byte < 256; byte++)
+            single[byte] = static_cast<char32_t>(byte);
+        return true;
+    }
+    if (to == NoConversion)
+        return false;
+    iconv_t from = leads ? OpenConversion(wanted, "UTF-32LE", false) : NoConversion;
+    if (leads && from == NoConversion) {
+        iconv_close(to);
+        return false;
+    }
+    Kind kinds[256];
+    char32_t characters[256];
+    bool served = true;
+    for (int byte = 0; byte < 256; byte++) {
+        kinds[byte] = Single;
+        bool lead = false;
+        for (int range = 0; leads && range < 2; range++)
+            lead = lead || (byte >= leads->ranges[range][0] && byte <= leads->ranges[range][1] &&
+                            leads->ranges[range][0] != 0);
+        if (lead) {
+            kinds[byte] = Lead;
+            characters[byte] = Replacement;
+            continue;
+        }
+        char in = static_cast<char>(byte);
+        unsigned char out[16];
+        long length = Convert(to, &in, 1, reinterpret_cast<char *>(out), sizeof out);
+        if (byte == 0 || length == 4) {
+            characters[byte] = byte == 0 ? 0 : OneCharacter(out, length);
+        } else if (length < 0 && errno == EILSEQ && byte >= 0x80 && byte <= 0x9F) {
+            characters[byte] = static_cast<char32_t>(byte);
+        } else if (leads) {
+            characters[byte] = Replacement; // undefined in a double-byte code page
+        } else {
+            served = false; // a single-byte code page that iconv does not write byte for byte
+        }
+    }
+    if (!served) {
+        iconv_close(to);
+        return false;
+    }
+    Close();
+    codePage = wanted;
+    memcpy(kind, kinds, sizeof kind);
+    memcpy(single, characters, sizeof single);
+    if (leads) {
+        toUnicode = to;
+        fromUnicode = from;
+    } else {
+        iconv_close(to);
+    }
+    return true;
+}
+
+size_t AnsiCodec::Decode(const char *ansi, size_t left, char32_t *character) const
+{
+    unsigned char byte = static_cast<unsigned char>(ansi[0]);
+    if (kind[byte] != Lead) {
+        *character = single[byte];
+        return 1;
+    }
+    if (left < 2 || ansi[1] == '\0') {
+        *character = Replacement; // a lead byte without its trail
+        return 1;
+    }
+    unsigned char out[16];
+    *character =
+        OneCharacter(out, Convert(toUnicode, ansi, 2, reinterpret_cast<char *>(out), sizeof out));
+    return 2;
+}
+
+size_t AnsiCodec::Encode(char32_t character, char *out) const
+{
+    if (character == Replacement)
+        return 0;
+    if (character < 0x80 && single[character] == character) {
+        out[0] = static_cast<char>(character);
+        return 1;
+    }
+    if (!toUnicode) {
+        for (int byte = 1; byte < 256; byte++)
+            if (single[byte] == character) {
+                out[0] = static_cast<char>(byte);
+                return 1;
+            }
+        return 0;
+    }
+    unsigned char in[4] = {
+        static_cast<unsigned char>(character), static_cast<unsigned char>(character >> 8),
+        static_cast<unsigned char>(character >> 16), static_cast<unsigned char>(character >> 24)};
+    char bytes[8];
+    long length =
+        Convert(fromUnicode, reinterpret_cast<const char *>(in), sizeof in, bytes, sizeof bytes);
+    // Only bytes that read back as this character: no best fit.
+    char32_t back;
+    if ((length != 1 && length != 2) || bytes[length - 1] == '\0' ||
+        Decode(bytes, static_cast<size_t>(length), &back) != static_cast<size_t>(length) ||
+        back != character)
+        return 0;
+    memcpy(out, bytes, static_cast<size_t>(length));
+    return static_cast<size_t>(length);
+}
+
+unsigned AnsiCodePage()
+{
+    return CurrentCodec().CodePage();
+}
+
+bool UseAnsiCodePage(unsigned codePage)
+{
+    return codePage == CurrentCodec().CodePage() || Current.Open(codePage);
+}
+
+const AnsiCodec &Ansi()
+{
+    return CurrentCodec();
+}
+
+bool IsAnsiLeadByte(unsigned char byte)
+{
+    return CurrentCodec().IsLeadByte(byte);
+}
+
+size_t DecodeAnsi(const char *ansi, char32_t *character)
+{
+    if (*ansi == '\0')
+        return 0;
+    return CurrentCodec().Decode(ansi, 2, character);
+}
+
+size_t EncodeAnsi(char32_t character, char *out)
+{
+    return CurrentCodec().Encode(character, out);
+}
+
+namespace
+{
 
 // An output of bounded room that takes whole characters only.
 struct BoundedText {
@@ -52,19 +282,18 @@ bool Finish(BoundedText &text, TextFit fit)
 
 char16_t AnsiToUnicode(unsigned char byte)
 {
-    if (byte >= 0x80 && byte <= 0x9F)
-        return HighControlRange[byte - 0x80];
-    return byte;
+    char text[1] = {static_cast<char>(byte)};
+    char32_t character;
+    CurrentCodec().Decode(text, 1, &character);
+    return static_cast<char16_t>(character);
 }
 
 int UnicodeToAnsi(char32_t character)
 {
-    if (character < 0x80 || (character >= 0xA0 && character <= 0xFF))
-        return static_cast<int>(character);
-    for (int i = 0; i < 32; i++)
-        if (HighControlRange[i] == character)
-            return 0x80 + i;
-    return -1;
+    char bytes[2];
+    if (CurrentCodec().Encode(character, bytes) != 1)
+        return -1;
+    return static_cast<unsigned char>(bytes[0]);
 }
 
 size_t DecodeUtf8(const char *text, char32_t *character)
@@ -151,8 +380,9 @@ size_t EncodeUtf8(char32_t character, char *out)
 bool AnsiToUtf8(const char *ansi, char *out, size_t room, TextFit fit)
 {
     BoundedText text = {out, room, 0, false};
-    for (; *ansi != '\0' && !text.full; ansi++)
-        PutUtf8(text, AnsiToUnicode(static_cast<unsigned char>(*ansi)));
+    char32_t character;
+    for (size_t length; !text.full && (length = DecodeAnsi(ansi, &character)) > 0; ansi += length)
+        PutUtf8(text, character);
     return Finish(text, fit);
 }
 
@@ -162,8 +392,11 @@ bool Utf8ToAnsi(const char *utf8, char *out, size_t room, TextFit fit)
     char32_t character;
     for (size_t length; !text.full && (length = DecodeUtf8Replacing(utf8, &character)) > 0;
          utf8 += length) {
-        char byte = UnicodeToAnsiOrDefault(character);
-        Put(text, &byte, 1);
+        char bytes[2];
+        size_t size = EncodeAnsi(character, bytes);
+        if (size == 0)
+            bytes[size++] = '?';
+        Put(text, bytes, size);
     }
     return Finish(text, fit);
 }

@@ -76,6 +76,7 @@
 #define ERROR_DIR_NOT_EMPTY 145L
 #define ERROR_DIRECTORY 267L
 #define ERROR_INVALID_FLAGS 1004L
+#define ERROR_NO_UNICODE_TRANSLATION 1113L
 #define ERROR_IO_DEVICE 1117L
 #define ERROR_INVALID_WINDOW_HANDLE 1400L
 #define ERROR_CANNOT_FIND_WND_CLASS 1407L
@@ -109,6 +110,9 @@
 // Code page conversion flags
 #define MB_PRECOMPOSED 0x1
 #define MB_ERR_INVALID_CHARS 0x8
+
+// The ANSI code page of the machine
+extern "C" UINT WINAPI GetACP();
 
 // Window services beyond the installer's
 extern "C" {

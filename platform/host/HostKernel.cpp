@@ -5,6 +5,7 @@
 
 #include "platform/host/HostFileWrite.h"
 #include "platform/host/HostPaths.h"
+#include "platform/host/HostPrefix.h"
 #include "platform/host/HostSystemCalls.h"
 #include "platform/declarations/Codepage.h"
 
@@ -341,11 +342,23 @@ int WINAPI lstrlenA(LPCSTR text)
     return text ? static_cast<int>(strlen(text)) : 0;
 }
 
+UINT WINAPI GetACP()
+{
+    PrefixFolder(); // its settings name the code page
+    return AnsiCodePage();
+}
+
+BOOL WINAPI IsDBCSLeadByte(BYTE testChar)
+{
+    PrefixFolder(); // its settings name the code page
+    return IsAnsiLeadByte(testChar) ? TRUE : FALSE;
+}
+
 int WINAPI MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR multiByte, int multiByteCount,
                                LPWSTR wideChar, int wideCharCount)
 {
-    // The ANSI code page is Windows-1252, whichever way it is named.
-    if (codePage != CP_ACP && codePage != 1252) {
+    // The ANSI code page, whichever way it is named.
+    if (codePage != CP_ACP && codePage != GetACP()) {
         LastError = ERROR_INVALID_PARAMETER;
         return 0;
     }
@@ -362,14 +375,24 @@ int WINAPI MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR multiByte, int
     // -1: the whole text and its terminating zero.
     size_t count =
         multiByteCount == -1 ? strlen(multiByte) + 1 : static_cast<size_t>(multiByteCount);
-    if (wideCharCount == 0)
-        return static_cast<int>(count); // the room needed
-    // Every byte of the code page is one UTF-16 unit.
-    for (size_t i = 0; i < count && i < static_cast<size_t>(wideCharCount); i++)
-        wideChar[i] = AnsiToUnicode(static_cast<unsigned char>(multiByte[i]));
-    if (count > static_cast<size_t>(wideCharCount)) {
+    size_t room = static_cast<size_t>(wideCharCount);
+    size_t units = 0;
+    GetACP();
+    for (size_t at = 0; at < count;) {
+        char32_t character;
+        at += Ansi().Decode(multiByte + at, count - at, &character);
+        if (character == 0xFFFD && (flags & MB_ERR_INVALID_CHARS)) {
+            LastError = ERROR_NO_UNICODE_TRANSLATION;
+            return 0;
+        }
+        // Every character of these code pages is one UTF-16 unit.
+        if (room > 0 && units < room)
+            wideChar[units] = static_cast<WCHAR>(character);
+        units++;
+    }
+    if (room > 0 && units > room) {
         LastError = ERROR_INSUFFICIENT_BUFFER;
         return 0;
     }
-    return static_cast<int>(count);
+    return static_cast<int>(units); // with no room given, the room needed
 }

@@ -1,5 +1,6 @@
 #include "platform/host/HostPrefix.h"
 
+#include "platform/declarations/Codepage.h"
 #include "platform/host/HostSystemCalls.h"
 #include "platform/host/PrefixSettings.h"
 
@@ -154,6 +155,7 @@ void ChoosePrefix()
     Prefix[0] = '\0';
     PrefixMade = false;
     DefaultPrefixSettings(Settings);
+    UseAnsiCodePage(Settings.ansiCodePage);
     const char *named = ChosenFolder ? ChosenFolder : getenv("ZARQUEL_PREFIX");
     char home[HostPathRoom];
     if (!named || !*named) {
@@ -187,6 +189,7 @@ void ChoosePrefix()
     if (!ReadPrefixSettings(Prefix, Settings, problem, sizeof problem))
         fprintf(stderr, "%s; the settings are ignored: the Windows directory is %s\n", problem,
                 Settings.windowsDirectory);
+    UseAnsiCodePage(Settings.ansiCodePage);
     PrefixMade = SetUpPrefix(Prefix);
 }
 
@@ -219,6 +222,8 @@ const char *PrefixWindowsDirectory()
 
 void UsePrefix(const char *hostFolder)
 {
+    // Windows-1252 until the new prefix's settings are read.
+    UseAnsiCodePage(1252);
     ChosenFolder = nullptr;
     if (hostFolder && Compose(ChosenFolderText, sizeof ChosenFolderText, hostFolder, ""))
         ChosenFolder = ChosenFolderText;

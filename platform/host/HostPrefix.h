@@ -3,7 +3,8 @@
 // drive_c/ (drive C:, with its Windows directory's Start Menu\Programs\),
 // dosdevices/, one symbolic link per drive letter ("c:" to ../drive_c, "z:"
 // to /; no "z:" in a prefix made with ZARQUEL_NO_HOST_DRIVE=1), and may hold
-// the machine's settings (PrefixSettings.h): its Windows directory.
+// the machine's settings (PrefixSettings.h): its Windows directory and its
+// ANSI code page.
 #pragma once
 
 #include <stddef.h>

@@ -8,7 +8,8 @@ namespace
 {
 
 const DWORD HeaderSize = 0x4C;
-const DWORD LinkInfoHeaderSize = 0x1C; // no Unicode offsets: the paths are ANSI
+const DWORD LinkInfoHeaderSize = 0x1C;        // the paths in ANSI only
+const DWORD LinkInfoHeaderSizeUnicode = 0x24; // with the offsets of their Unicode forms
 const DWORD VolumeIDAndLocalBasePath = 0x1;
 const DWORD VolumeIDHeaderSize = 0x10;
 const DWORD DriveFixed = 3;
@@ -45,19 +46,47 @@ struct Writer {
         U32(static_cast<uint32_t>(value >> 32));
     }
     void Ansi(const char *text) { Bytes(text, strlen(text) + 1); }
-    // A StringData entry: the count of characters, then UTF-16 units, no terminator.
+    // The UTF-16 units of an ANSI text, in the ANSI code page, no terminator.
+    void Units(const char *ansi)
+    {
+        char32_t character;
+        for (size_t length; (length = DecodeAnsi(ansi, &character)) > 0; ansi += length)
+            U16(character);
+    }
+    // A zero-terminated UTF-16 string.
+    void Unicode(const char *ansi)
+    {
+        Units(ansi);
+        U16(0);
+    }
+    // A StringData entry: the count of UTF-16 units, then the units, no terminator.
     void CountedUnicode(const char *ansi)
     {
-        size_t count = strlen(ansi);
+        size_t count = UnitCount(ansi);
         if (count > 0xFFFF) {
             overflow = true;
             return;
         }
         U16(static_cast<uint32_t>(count));
-        for (const char *c = ansi; *c; c++)
-            U16(AnsiToUnicode(static_cast<unsigned char>(*c)));
+        Units(ansi);
+    }
+    static size_t UnitCount(const char *ansi)
+    {
+        size_t count = 0;
+        char32_t character;
+        for (size_t length; (length = DecodeAnsi(ansi, &character)) > 0; ansi += length)
+            count++; // every character of the ANSI code pages is one unit
+        return count;
     }
 };
+
+bool IsPlainAscii(const char *text)
+{
+    for (; *text; text++)
+        if (static_cast<unsigned char>(*text) >= 0x80)
+            return false;
+    return true;
+}
 
 bool HasText(const char *text)
 {
@@ -71,21 +100,31 @@ bool IsLocalPath(const char *path)
     return letter >= 'a' && letter <= 'z' && path[1] == ':' && path[2] == '\\';
 }
 
+// The target as the local base path in ANSI, and, as Windows writes it for a
+// name that is not plain ASCII, in UTF-16 too; an empty common path suffix.
 void WriteLinkInfo(Writer &writer, const LinkProperties &link)
 {
+    const bool withUnicode = !IsPlainAscii(link.target);
+    const DWORD headerSize = withUnicode ? LinkInfoHeaderSizeUnicode : LinkInfoHeaderSize;
     const DWORD volumeIdSize = VolumeIDHeaderSize + 1; // an empty volume label
-    const DWORD localBasePathOffset = LinkInfoHeaderSize + volumeIdSize;
+    const DWORD localBasePathOffset = headerSize + volumeIdSize;
     const DWORD localBasePathSize = static_cast<DWORD>(strlen(link.target) + 1);
     const DWORD commonPathSuffixOffset = localBasePathOffset + localBasePathSize;
-    const DWORD linkInfoSize = commonPathSuffixOffset + 1;
+    const DWORD unicodeOffset = commonPathSuffixOffset + 1;
+    const DWORD unicodeSize = static_cast<DWORD>(2 * (Writer::UnitCount(link.target) + 1));
+    const DWORD linkInfoSize = unicodeOffset + (withUnicode ? unicodeSize + 2 : 0);
 
     writer.U32(linkInfoSize);
-    writer.U32(LinkInfoHeaderSize);
+    writer.U32(headerSize);
     writer.U32(VolumeIDAndLocalBasePath);
-    writer.U32(LinkInfoHeaderSize); // VolumeIDOffset
+    writer.U32(headerSize); // VolumeIDOffset
     writer.U32(localBasePathOffset);
     writer.U32(0); // CommonNetworkRelativeLinkOffset: not a network path
     writer.U32(commonPathSuffixOffset);
+    if (withUnicode) {
+        writer.U32(unicodeOffset);               // LocalBasePathOffsetUnicode
+        writer.U32(unicodeOffset + unicodeSize); // CommonPathSuffixOffsetUnicode
+    }
 
     writer.U32(volumeIdSize);
     writer.U32(DriveFixed);
@@ -93,9 +132,12 @@ void WriteLinkInfo(Writer &writer, const LinkProperties &link)
     writer.U32(VolumeIDHeaderSize); // VolumeLabelOffset
     writer.Ansi("");                // the volume label
 
-    // The whole target as the local base path, an empty common path suffix.
     writer.Ansi(link.target);
     writer.Ansi("");
+    if (withUnicode) {
+        writer.Unicode(link.target);
+        writer.Unicode("");
+    }
 }
 
 } // namespace

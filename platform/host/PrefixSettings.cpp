@@ -17,6 +17,9 @@ namespace
 
 const char DefaultWindowsDirectory[] = "C:\\WINDOWS";
 
+// The code page a setting is checked and written in, opened for each.
+AnsiCodec SettingsCodec;
+
 bool IsBlank(char c)
 {
     return c == ' ' || c == '\t';
@@ -67,8 +70,16 @@ long ReadSettingsFile(const char *path, char *text, char *problem, size_t room)
     return length;
 }
 
-// One line, without its line break: null, or what is wrong with it.
-const char *TakeLine(char *line, PrefixSettings &settings)
+// The values of the file's lines, each with its line number (0: absent).
+struct SettingLines {
+    const char *windowsDirectory;
+    int windowsDirectoryLine;
+    const char *ansiCodePage;
+    int ansiCodePageLine;
+};
+
+// One line, without its line break, into `lines`: null, or what is wrong with it.
+const char *TakeLine(char *line, int number, SettingLines &lines)
 {
     size_t length = strlen(line);
     if (length > 0 && line[length - 1] == '\r')
@@ -89,15 +100,40 @@ const char *TakeLine(char *line, PrefixSettings &settings)
         value++;
     for (end = value + strlen(value); end > value && IsBlank(end[-1]);)
         *--end = '\0';
-    if (strcmp(line, "WindowsDirectory") != 0)
-        return "an unknown setting (the one known is WindowsDirectory)";
-    return TakeWindowsDirectory(value, settings);
+    if (strcmp(line, "WindowsDirectory") == 0) {
+        lines.windowsDirectory = value;
+        lines.windowsDirectoryLine = number;
+    } else if (strcmp(line, "AnsiCodePage") == 0) {
+        lines.ansiCodePage = value;
+        lines.ansiCodePageLine = number;
+    } else {
+        return "an unknown setting (the ones known are WindowsDirectory and AnsiCodePage)";
+    }
+    return nullptr;
+}
+
+// A code page number that the platform serves as the ANSI code page; null,
+// or what is wrong with it.
+const char *TakeAnsiCodePage(const char *value, PrefixSettings &settings)
+{
+    unsigned number = 0;
+    const char *digit = value;
+    for (; *digit >= '0' && *digit <= '9' && number < 100000; digit++)
+        number = number * 10 + static_cast<unsigned>(*digit - '0');
+    if (digit == value || *digit != '\0')
+        return "the ANSI code page must be a number, as 1252 or 932";
+    if (!SettingsCodec.Open(number))
+        return "an ANSI code page that this platform cannot serve (as 1252, 932, 936, 949 or "
+               "950)";
+    settings.ansiCodePage = number;
+    return nullptr;
 }
 
 } // namespace
 
 void DefaultPrefixSettings(PrefixSettings &settings)
 {
+    settings.ansiCodePage = 1252;
     // The default's host folder follows from it as a setting's does.
     TakeWindowsDirectory(DefaultWindowsDirectory, settings);
 }
@@ -106,6 +142,9 @@ const char *TakeWindowsDirectory(const char *value, PrefixSettings &settings)
 {
     if ((value[0] != 'C' && value[0] != 'c') || value[1] != ':' || value[2] != '\\')
         return "the Windows directory must be a full path on drive C:, as C:\\WINDOWS";
+    AnsiCodec &codec = SettingsCodec;
+    if (!codec.Open(settings.ansiCodePage))
+        return "an ANSI code page that this platform cannot serve";
     char ansi[WindowsDirectoryRoom];
     char folder[sizeof settings.windowsFolder];
     size_t used = 3;
@@ -149,12 +188,19 @@ const char *TakeWindowsDirectory(const char *value, PrefixSettings &settings)
         if (character < 0x80 && strchr("<>:\"/|?*", static_cast<int>(character)))
             return "a character that Windows does not allow in a name (< > : \" / | ? *) in the "
                    "Windows directory";
-        int byte = UnicodeToAnsi(character);
-        if (byte < 0)
-            return "a character of the Windows directory that Windows-1252 cannot write";
-        if (used + 1 >= sizeof ansi)
+        char bytes[2];
+        size_t written = codec.Encode(character, bytes);
+        if (written == 0) {
+            static char fault[80];
+            snprintf(
+                fault, sizeof fault, "a character of the Windows directory that %s%u cannot write",
+                settings.ansiCodePage == 1252 ? "Windows-" : "code page ", settings.ansiCodePage);
+            return fault;
+        }
+        if (used + written >= sizeof ansi)
             return "the Windows directory is too long (247 characters at most)";
-        ansi[used++] = static_cast<char>(byte);
+        memcpy(ansi + used, bytes, written);
+        used += written;
         c += size;
     }
     ansi[used] = '\0';
@@ -176,12 +222,13 @@ bool ReadPrefixSettings(const char *prefix, PrefixSettings &settings, char *prob
     if (length < 0)
         return false;
     PrefixSettings taken = settings;
+    SettingLines lines = {nullptr, 0, nullptr, 0};
     int number = 1;
     for (char *line = text; line < text + length; number++) {
         char *end = strchr(line, '\n');
         if (end)
             *end = '\0';
-        const char *wrong = TakeLine(line, taken);
+        const char *wrong = TakeLine(line, number, lines);
         if (wrong) {
             snprintf(problem, room, "%s, line %d: %s", path, number, wrong);
             return false;
@@ -189,6 +236,17 @@ bool ReadPrefixSettings(const char *prefix, PrefixSettings &settings, char *prob
         if (!end)
             break;
         line = end + 1;
+    }
+    // The code page first: the Windows directory is written in it.
+    const char *wrong = nullptr;
+    if (lines.ansiCodePage && (wrong = TakeAnsiCodePage(lines.ansiCodePage, taken)) != nullptr)
+        number = lines.ansiCodePageLine;
+    else if (lines.windowsDirectory &&
+             (wrong = TakeWindowsDirectory(lines.windowsDirectory, taken)) != nullptr)
+        number = lines.windowsDirectoryLine;
+    if (wrong) {
+        snprintf(problem, room, "%s, line %d: %s", path, number, wrong);
+        return false;
     }
     settings = taken;
     return true;

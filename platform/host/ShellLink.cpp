@@ -118,7 +118,20 @@ class ShellLink final : public IShellLinkA, public IPersistFile
         HRESULT result = GetText(Path, file, size);
         return result == S_OK && !Path[0] ? S_FALSE : result;
     }
-    HRESULT STDMETHODCALLTYPE SetPath(LPCSTR file) override { return Set(Path, file); }
+    // The target made full, as Windows' link object makes it: from the
+    // current folder (or the drive's) when relative, with backslashes. A
+    // target that cannot be made full is kept as given, and Save refuses it.
+    HRESULT STDMETHODCALLTYPE SetPath(LPCSTR file) override
+    {
+        char full[MAX_PATH];
+        if (!file || strlen(file) >= MAX_PATH)
+            return E_INVALIDARG;
+        DWORD error = FullAnsiPath(file, full, sizeof full);
+        HRESULT result = Set(Path, error == ERROR_SUCCESS ? full : file);
+        if (result == S_OK)
+            PathError = *file ? error : ERROR_SUCCESS;
+        return result;
+    }
     HRESULT STDMETHODCALLTYPE GetDescription(LPSTR name, int size) override
     {
         return GetText(Description, name, size);
@@ -222,6 +235,7 @@ class ShellLink final : public IShellLinkA, public IPersistFile
 
     ULONG References = 1;
     char Path[MAX_PATH] = "";
+    DWORD PathError = ERROR_SUCCESS; // why the target is not a full local path
     char WorkingFolder[MAX_PATH] = "";
     char Description[INFOTIPSIZE] = "";
     int ShowCommand = SW_SHOWNORMAL;
@@ -249,6 +263,9 @@ HRESULT ShellLink::Save(LPCOLESTR fileName, BOOL remember)
     if (file.exists && (!S_ISREG(file.status.st_mode) || IsReadOnly(file.status)))
         return E_ACCESSDENIED;
 
+    // A link is never written without the target it was given.
+    if (PathError != ERROR_SUCCESS)
+        return HRESULT_FROM_WIN32(PathError);
     LinkProperties link = {Path, WorkingFolder, Description, 0, 0, 0, 0, 0, 0, ShowCommand};
     DescribeTarget(Path, link);
     uint8_t bytes[16384];

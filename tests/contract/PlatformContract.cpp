@@ -5,6 +5,9 @@
 //
 //   PlatformContract FOLDER [LOCAL-FOLDER]
 //
+// Rows that need a multi-byte ANSI code page run when the machine's is one
+// (GetACP): the contract is run once more in code page 932.
+//
 // FOLDER is an existing, empty scratch folder as the installer would name it,
 // a Windows path with its final backslash ("C:\contract\"); every platform
 // operation is given paths inside it. LOCAL-FOLDER is the same folder as the C
@@ -223,6 +226,67 @@ void FileCopy()
     CHECK(OpenForReading(target) == nullptr);
     CHECK(CopyFileA(PathOf(source, "source.dat"), PathOf(target, "No", "Such", "x.dat"), FALSE) ==
           FALSE);
+}
+
+// In a multi-byte ANSI code page a character is one byte or a lead byte and a
+// trail byte, and the trail byte may be 0x5C, the backslash (hyo 95 5C, so
+// 83 5C in code page 932), or a letter (ki 83 4C, ne 83 6C). The installer
+// walks its paths by IsDBCSLeadByte and relies on the file operations taking
+// such a name as one name. Run when the ANSI code page is 932.
+void CodePage932Names()
+{
+    if (GetACP() != 932) {
+        printf("-- the ANSI code page is %u: the rows of code page 932 are left out\n", GetACP());
+        return;
+    }
+    Topic = "IsDBCSLeadByte in code page 932";
+    const struct {
+        BYTE byte;
+        bool lead;
+    } bytes[] = {{0x81, true},  {0x95, true},  {0x9F, true},  {0xE0, true},
+                 {0xFC, true},  {0x00, false}, {0x41, false}, {0x5C, false},
+                 {0x80, false}, {0xA0, false}, {0xDF, false}, {0xFD, false}};
+    for (const auto &row : bytes) {
+        char what[40];
+        snprintf(what, sizeof what, "IsDBCSLeadByte(0x%02X) is a lead byte", row.byte);
+        CheckEqual(IsDBCSLeadByte(row.byte) != FALSE, row.lead, what, __LINE__);
+    }
+
+    Topic = "names in code page 932";
+    char path[260], inner[260], source[260], target[260];
+    // A folder whose name ends in a trail byte 0x5C, with and without the final backslash.
+    SetLastError(ERROR_SUCCESS);
+    CHECK(CreateDirectoryA(PathOf(path, "Zarquel\x95\x5C"), nullptr) != FALSE);
+    CHECK_EQUAL(GetLastError(), ERROR_SUCCESS);
+    CHECK_EQUAL(GetFileAttributesA(path) & FILE_ATTRIBUTE_DIRECTORY, FILE_ATTRIBUTE_DIRECTORY);
+    SetLastError(ERROR_SUCCESS);
+    CHECK(CreateDirectoryA(PathOf(inner, "Zarquel\x95\x5C\\"), nullptr) == FALSE);
+    CHECK_EQUAL(GetLastError(), ERROR_ALREADY_EXISTS);
+
+    // A copy into it lands inside, not beside it under a longer name.
+    PathOf(source, "source.dat");
+    CHECK(CopyFileA(source, PathOf(target, "Zarquel\x95\x5C", "Zarquel32.exe"), FALSE) != FALSE);
+    FILE *copy = OpenForReading(target);
+    CHECK(copy != nullptr);
+    CloseFile(copy);
+    CHECK(OpenForReading(PathOf(path, "Zarquel\x95\x5CZarquel32.exe")) == nullptr);
+
+    // A file name of one character ending in 0x5C: so (83 5C).
+    CHECK(CopyFileA(source, PathOf(target, "\x83\x5C.dat"), FALSE) != FALSE);
+    copy = OpenForReading(target);
+    CHECK(copy != nullptr);
+    CloseFile(copy);
+    CHECK_EQUAL(GetFileAttributesA(target) & FILE_ATTRIBUTE_DIRECTORY, 0);
+
+    // kitto and netto differ in a trail byte 'L' / 'l': two folders. Letters
+    // of their own still name the same folder in either case.
+    SetLastError(ERROR_SUCCESS);
+    CHECK(CreateDirectoryA(PathOf(path, "\x83\x4C\x83\x62\x83\x67"), nullptr) != FALSE);
+    CHECK(CreateDirectoryA(PathOf(path, "\x83\x6C\x83\x62\x83\x67"), nullptr) != FALSE);
+    CHECK_EQUAL(GetLastError(), ERROR_SUCCESS);
+    CHECK(CreateDirectoryA(PathOf(path, "K\x83\x4C"), nullptr) != FALSE);
+    CHECK(CreateDirectoryA(PathOf(path, "k\x83\x4C"), nullptr) == FALSE);
+    CHECK_EQUAL(GetLastError(), ERROR_ALREADY_EXISTS);
 }
 
 // A copy keeps its source's attributes; the installer clears the read-only
@@ -487,6 +551,7 @@ int main(int argc, char **argv)
 
     FolderCreation();
     FileCopy();
+    CodePage932Names();
     FileAttributes();
     PresenceProbe();
     ProcessServices();

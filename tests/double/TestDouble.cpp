@@ -180,6 +180,14 @@ Scenario &Current()
     return current;
 }
 
+std::bitset<256> CodePage932LeadBytes()
+{
+    std::bitset<256> leadBytes;
+    for (int byte = 0x81; byte <= 0xFC; byte++)
+        leadBytes[static_cast<size_t>(byte)] = byte <= 0x9F || byte >= 0xE0;
+    return leadBytes;
+}
+
 const std::vector<std::string> &Calls()
 {
     return calls;
@@ -382,6 +390,11 @@ int WINAPI lstrlenA(LPCSTR text)
 {
     Record("lstrlenA(" + Quote(text) + ")");
     return text != nullptr ? static_cast<int>(strlen(text)) : 0;
+}
+
+BOOL WINAPI IsDBCSLeadByte(BYTE testChar)
+{
+    return current.leadBytes.test(testChar) ? TRUE : FALSE;
 }
 
 int WINAPI MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, int count, LPWSTR wide,

@@ -5,6 +5,7 @@
 
 #include "platform/WinApiExtras.h"
 
+#include <bitset>
 #include <deque>
 #include <map>
 #include <string>
@@ -31,6 +32,9 @@ inline DialogAction Press(int id)
 struct Scenario {
     std::string moduleFileName = "D:\\DISK1\\INSTALL.EXE";
     std::string windowsDirectory = "C:\\WINDOWS";
+    // IsDBCSLeadByte: the lead bytes of the ANSI code page, none by default
+    // (Windows-1252). Not recorded: the walks over a path ask it of each byte.
+    std::bitset<256> leadBytes;
 
     // Paths that do not open for reading (compared without regard to case).
     std::vector<std::string> missingFiles;
@@ -64,6 +68,9 @@ struct Scenario {
     std::deque<HRESULT> saveResults;
     HRESULT propertyResult = S_OK;
 };
+
+// The lead bytes of code page 932 (Japanese): 0x81 to 0x9F and 0xE0 to 0xFC.
+std::bitset<256> CodePage932LeadBytes();
 
 // The module instance that the tests hand to RunInstallation.
 extern const HINSTANCE Module;

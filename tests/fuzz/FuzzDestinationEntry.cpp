@@ -4,6 +4,7 @@
 #include "double/TestDouble.h"
 #include "fuzz/FuzzCheck.h"
 #include "installer/InstallerState.h"
+#include "installer/PathText.h"
 #include "ui/SetupBox.h"
 
 #include <string.h>
@@ -20,6 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     Double::Scenario scenario;
     scenario.otherDirectoriesError = outcomes[data[0] % 4];
     scenario.messageBoxAnswers = {data[0] & 4 ? IDOK : IDCANCEL};
+    // And whether the ANSI code page is single-byte or code page 932.
+    if (data[0] & 8)
+        scenario.leadBytes = Double::CodePage932LeadBytes();
     std::string entry(reinterpret_cast<const char *>(data + 1), size - 1);
     entry = entry.substr(0, entry.find('\0')); // a window text ends at its first zero
 
@@ -33,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     size_t length = strnlen(folder, sizeof InstallerState.DestFolder);
     Require(length < sizeof InstallerState.DestFolder);
     if (!Double::CallsTo("EndDialog").empty()) {
-        Require(length > 0 && folder[length - 1] == '\\');
+        // Its last character is a backslash, not a trail byte 0x5C.
+        Require(length > 0 && folder[length - 1] == '\\' && EndsWithBackslash(folder));
         Require(static_cast<unsigned char>(folder[0]) > 32);
         Require(InstallerState.CopyNeeded ==
                 CompareIgnoringAsciiCase(folder, InstallerState.SetupFolder));

@@ -131,10 +131,12 @@ struct Reader {
     }
 };
 
-bool IsLocalPath(const std::string &path)
+bool IsPlainAscii(const std::string &text)
 {
-    char letter = static_cast<char>(path[0] | 0x20);
-    return path.size() >= 3 && letter >= 'a' && letter <= 'z' && path[1] == ':' && path[2] == '\\';
+    for (unsigned char c : text)
+        if (c >= 0x80)
+            return false;
+    return true;
 }
 
 // The whole file: the header, the link info naming the target, the strings
@@ -146,7 +148,12 @@ void CheckLinkFile(const std::vector<uint8_t> &bytes, const std::string &target,
                                           0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46};
     // The link object refuses a path or folder of MAX_PATH characters or more
     // and a description of INFOTIPSIZE or more; a refused property is not set.
-    bool withTarget = !target.empty() && target.size() < MAX_PATH && IsLocalPath(target);
+    // A target is kept made full (a link saved with one that could not be
+    // made full is a fault: Save must refuse it).
+    char full[MAX_PATH] = "";
+    bool withTarget = !target.empty() && target.size() < MAX_PATH;
+    Require(!withTarget || FullAnsiPath(target.c_str(), full, sizeof full) == ERROR_SUCCESS);
+    const std::string local = full;
     bool withFolder = !folder.empty() && folder.size() < MAX_PATH;
     bool withName = !description.empty() && description.size() < INFOTIPSIZE;
 
@@ -167,26 +174,42 @@ void CheckLinkFile(const std::vector<uint8_t> &bytes, const std::string &target,
     reader.at = 0x4C;
 
     if (withTarget) {
+        // A target that is not plain ASCII carries its UTF-16 form too.
+        const bool unicode = !IsPlainAscii(local);
+        const uint32_t headerSize = unicode ? 0x24 : 0x1C;
         size_t start = reader.at;
         uint32_t size = reader.U32();
-        Require(reader.U32() == 0x1C); // header size
-        Require(reader.U32() == 1);    // VolumeIDAndLocalBasePath
-        Require(reader.U32() == 0x1C); // volume id offset
+        Require(reader.U32() == headerSize);
+        Require(reader.U32() == 1);          // VolumeIDAndLocalBasePath
+        Require(reader.U32() == headerSize); // volume id offset
         uint32_t basePathOffset = reader.U32();
         Require(reader.U32() == 0); // no network path
         uint32_t suffixOffset = reader.U32();
+        uint32_t unicodeOffset = unicode ? reader.U32() : 0;
+        uint32_t unicodeSuffixOffset = unicode ? reader.U32() : 0;
         Require(reader.U32() == 0x11); // volume id size
         Require(reader.U32() == 3);    // DRIVE_FIXED
         reader.U32();                  // serial number
         Require(reader.U32() == 0x10); // label offset
         Require(reader.Take(1) == 0);  // an empty label
-        Require(basePathOffset == 0x2D && reader.at == start + basePathOffset);
-        Require(suffixOffset == basePathOffset + target.size() + 1);
-        Require(size == suffixOffset + 1);
+        Require(basePathOffset == headerSize + 0x11 && reader.at == start + basePathOffset);
+        Require(suffixOffset == basePathOffset + local.size() + 1);
+        Require(start + suffixOffset < bytes.size() && bytes[start + suffixOffset] == 0);
+        Require(memcmp(&bytes[reader.at], local.c_str(), local.size() + 1) == 0);
+        if (unicode) {
+            Require(unicodeOffset == suffixOffset + 1);
+            reader.at = start + unicodeOffset;
+            for (unsigned char c : local)
+                Require(reader.U16() == AnsiToUnicode(c));
+            Require(reader.U16() == 0);
+            Require(unicodeSuffixOffset == reader.at - start);
+            Require(reader.U16() == 0); // an empty common path suffix
+            Require(size == reader.at - start);
+        } else {
+            Require(size == suffixOffset + 1);
+        }
         Require(start + size <= bytes.size());
-        Require(memcmp(&bytes[reader.at], target.c_str(), target.size() + 1) == 0);
         reader.at = start + size;
-        Require(bytes[reader.at - 1] == 0); // an empty common path suffix
     }
     if (withName)
         reader.CountedText(description);

@@ -21,21 +21,22 @@ namespace
 struct Outcome {
     std::string windows;
     std::string message;
+    UINT codePage; // GetACP
 };
 
 class PrefixSettingsTest : public HostTest
 {
   protected:
-    Outcome Run(const std::string &settings)
+    Outcome Run(const std::string &settings, const std::string &name = "with-settings")
     {
-        std::string prefix = Scratch + "/with-settings";
+        std::string prefix = Scratch + "/" + name;
         WriteFile(prefix + "/settings", settings);
         UsePrefix(prefix.c_str());
         testing::internal::CaptureStderr();
         char folder[MAX_PATH];
         UINT length = GetWindowsDirectoryA(folder, sizeof folder);
         Outcome outcome{std::string(folder, length < sizeof folder ? length : 0),
-                        testing::internal::GetCapturedStderr()};
+                        testing::internal::GetCapturedStderr(), GetACP()};
         return outcome;
     }
 };
@@ -61,6 +62,42 @@ TEST_F(PrefixSettingsTest, AChosenWindowsDirectoryIsTheOneGivenAndSetUp)
     EXPECT_STREQ(small, "untouched");
 }
 
+// The ANSI code page: GetACP gives it, and the Windows directory is written
+// in it, the setting's line before or after the directory's.
+TEST_F(PrefixSettingsTest, AChosenCodePageIsGivenAndWritesTheWindowsDirectory)
+{
+    const struct {
+        const char *settings;
+        UINT codePage;
+        const char *windows; // ANSI, in that code page
+        const char *folder;  // below drive_c
+    } cases[] = {
+        {"AnsiCodePage=932\nWindowsDirectory=C:\\\xE8\xA1\xA8", 932, "C:\\\x95\x5C",
+         "\xE8\xA1\xA8"}, // 表, whose trail byte is the backslash
+        {"WindowsDirectory=C:\\\xE8\xA1\xA8\r\n AnsiCodePage = 932 ", 932, "C:\\\x95\x5C",
+         "\xE8\xA1\xA8"},
+        {"AnsiCodePage=936\nWindowsDirectory=C:\\\xE8\xBF\x90", 936, "C:\\\xD4\xCB",
+         "\xE8\xBF\x90"}, // 运
+        {"AnsiCodePage=950\nWindowsDirectory=C:\\\xE5\x8A\x9F", 950, "C:\\\xA5\x5C",
+         "\xE5\x8A\x9F"}, // 功
+        {"AnsiCodePage=949\nWindowsDirectory=C:\\\xEC\x9C\x88", 949, "C:\\\xC0\xA9",
+         "\xEC\x9C\x88"}, // 윈
+        {"AnsiCodePage=1252", 1252, "C:\\WINDOWS", "WINDOWS"},
+        {"AnsiCodePage=1251\nWindowsDirectory=C:\\\xD0\x9E\xD0\xA1", 1251, "C:\\\xCE\xD1",
+         "\xD0\x9E\xD0\xA1"}, // ОС
+    };
+    for (const auto &each : cases) {
+        SCOPED_TRACE(each.settings);
+        std::string prefix = "prefix" + std::to_string(&each - cases);
+        Outcome outcome = Run(each.settings, prefix);
+        EXPECT_EQ(outcome.message, "");
+        EXPECT_EQ(outcome.codePage, each.codePage);
+        EXPECT_EQ(outcome.windows, each.windows);
+        EXPECT_TRUE(
+            Exists(Scratch + "/" + prefix + "/drive_c/" + each.folder + "/Start Menu/Programs"));
+    }
+}
+
 TEST_F(PrefixSettingsTest, NoSettingsFileIsTheDefault)
 {
     std::string prefix = Scratch + "/plain";
@@ -70,6 +107,7 @@ TEST_F(PrefixSettingsTest, NoSettingsFileIsTheDefault)
     EXPECT_EQ(GetWindowsDirectoryA(folder, sizeof folder), 10u);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_STREQ(folder, "C:\\WINDOWS");
+    EXPECT_EQ(GetACP(), 1252u);
     EXPECT_TRUE(Exists(prefix + "/drive_c/WINDOWS/Start Menu/Programs"));
 }
 
@@ -99,6 +137,16 @@ TEST_F(PrefixSettingsTest, ABadFileLeavesTheDefaultAndSaysWhy)
         {"WindowsDirectory=C:\\\xE2\x84\xA2\xE2\x86\x92", "line 1", "Windows-1252 cannot"},
         {"# a comment\nWindowsDirectory", "line 2", "without '='"},
         {"SystemRoot=C:\\WINNT", "line 1", "unknown setting"},
+        // The code page: a number the platform serves, else the whole file is
+        // ignored; the Windows directory is written in it, whichever line comes first.
+        {"AnsiCodePage=", "line 1", "must be a number"},
+        {"AnsiCodePage=932x", "line 1", "must be a number"},
+        {"AnsiCodePage=-1", "line 1", "must be a number"},
+        {"AnsiCodePage=99999999999", "line 1", "must be a number"},
+        {"WindowsDirectory=C:\\WINNT\nAnsiCodePage=65001", "line 2", "cannot serve"},
+        {"AnsiCodePage=437", "line 1", "cannot serve"}, // an OEM code page, never ANSI
+        {"AnsiCodePage=12", "line 1", "cannot serve"},
+        {"WindowsDirectory=C:\\Syst\xC3\xA8me\nAnsiCodePage=932", "line 1", "code page 932 cannot"},
         {std::string("WindowsDirectory=C:\\WIN\0DOWS", 28), "settings", "zero byte"},
         {std::string(PrefixSettingsRoom + 1, '#'), "settings", "larger than 4096 bytes"},
     };
@@ -106,6 +154,7 @@ TEST_F(PrefixSettingsTest, ABadFileLeavesTheDefaultAndSaysWhy)
         SCOPED_TRACE(each.settings.substr(0, 60));
         Outcome outcome = Run(each.settings);
         EXPECT_EQ(outcome.windows, "C:\\WINDOWS");
+        EXPECT_EQ(outcome.codePage, 1252u);
         EXPECT_THAT(outcome.message, HasSubstr(Scratch + "/with-settings/settings"));
         EXPECT_THAT(outcome.message, HasSubstr(each.line));
         EXPECT_THAT(outcome.message, HasSubstr(each.fault));

@@ -4,9 +4,12 @@
 
 #include "shell/Shortcut.h"
 
+#include "platform/declarations/Codepage.h"
+
 #include <stdio.h>
 #include <string.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace
 {
@@ -223,6 +226,130 @@ TEST_F(ShellLink, LinkFilesReadBackThroughLnkinfo)
     // Nothing but the links: no temporary file is left behind.
     EXPECT_EQ(ListFolder(Programs()), "Mirtan \xC3\xA9t\xC3\xA9.lnk | Zarquel - Win32 Data "
                                       "Plotter.lnk | Zarquel.lnk");
+}
+
+// The link object makes its target full as Windows' does, from the current
+// folder or the drive's, so that no link is written without its target.
+TEST_F(ShellLink, TargetsAreMadeFullAsWindowsDoes)
+{
+    Initialize();
+    MakeFolder(DriveC + "/Work");
+    ASSERT_EQ(chdir((DriveC + "/Work").c_str()), 0); // the current folder is C:\Work
+    const struct {
+        const char *target;
+        const char *full; // GetPath's answer and lnkinfo's local path
+    } rows[] = {
+        {"C:/Zarquel/Zarquel32.exe", "C:\\Zarquel\\Zarquel32.exe"},
+        {"Zarquel\\Zarquel32.exe", "C:\\Work\\Zarquel\\Zarquel32.exe"},
+        {"C:Zarquel\\Zarquel32.exe", "C:\\Work\\Zarquel\\Zarquel32.exe"},
+        {"D:Zarquel\\Zarquel32.exe", "D:\\Zarquel\\Zarquel32.exe"}, // D:'s root: not current
+        {"\\Zarquel\\Zarquel32.exe", "C:\\Zarquel\\Zarquel32.exe"},
+        {"c:\\Zarquel\\\\.\\Sub\\..\\Zarquel32.exe. .", "c:\\Zarquel\\Zarquel32.exe"},
+        {"..\\..\\..\\Zarquel32.exe", "C:\\Zarquel32.exe"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.target);
+        IShellLinkA *link = nullptr;
+        ASSERT_EQ(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                   reinterpret_cast<void **>(&link)),
+                  S_OK);
+        char text[MAX_PATH];
+        EXPECT_EQ(link->SetPath(row.target), S_OK);
+        EXPECT_EQ(link->GetPath(text, sizeof text, nullptr, 0), S_OK);
+        EXPECT_STREQ(text, row.full);
+        link->Release();
+        ASSERT_EQ(CreateShortcut(row.target, "C:\\Zarquel\\",
+                                 "C:\\WINDOWS\\Start Menu\\Programs\\Zarquel.lnk", "Zarquel"),
+                  S_OK);
+        EXPECT_EQ(LnkInfo(Programs() + "/Zarquel.lnk", "Local path"), row.full);
+    }
+    // A network target has no local path: the link is not written at all.
+    EXPECT_EQ(CreateShortcut("\\\\server\\share\\Zarquel32.exe", "C:\\Zarquel\\",
+                             "C:\\WINDOWS\\Start Menu\\Programs\\Network.lnk", "Zarquel"),
+              HRESULT_FROM_WIN32(ERROR_BAD_NETPATH));
+    EXPECT_EQ(ListFolder(Programs()), "Zarquel.lnk");
+}
+
+// The forms of a destination people type, as the installer passes them
+// (with the final backslash): the folder made, a file copied into it and a
+// shortcut to it, each answered as Windows answers.
+TEST_F(ShellLink, DestinationFormsAreAnsweredAsWindowsAnswersThem)
+{
+    Initialize();
+    WriteFile(DriveC + "/Kit/Zarquel32.exe", "program");
+    MakeFolder(DriveC + "/Zarquel");
+    MakeFolder(DriveC + "/Work");
+    ASSERT_EQ(chdir((DriveC + "/Work").c_str()), 0); // the current folder is C:\Work
+    const struct {
+        const char *destination;
+        DWORD error;        // CreateDirectoryA's last error, and CopyFileA's
+        const char *folder; // made below drive_c
+        const char *target; // the shortcut's target as lnkinfo reads it
+    } rows[] = {
+        {"C:/Slashed/", 0, "Slashed", "C:\\Slashed\\Zarquel32.exe"},
+        {"Relative\\", 0, "Work/Relative", "C:\\Work\\Relative\\Zarquel32.exe"},
+        {"C:DriveRelative\\", 0, "Work/DriveRelative", "C:\\Work\\DriveRelative\\Zarquel32.exe"},
+        // A device name followed by a separator is an ordinary name; as a
+        // folder on the way it must exist.
+        {"C:\\Zarquel\\NUL\\", 0, "Zarquel/NUL", "C:\\Zarquel\\NUL\\Zarquel32.exe"},
+        {"C:\\Zarquel\\com1\\", 0, "Zarquel/com1", "C:\\Zarquel\\com1\\Zarquel32.exe"},
+        {"C:\\NUL\\Zarquel\\", ERROR_PATH_NOT_FOUND, nullptr, nullptr},
+        // The literal form: as written, a final period kept.
+        {"\\\\?\\C:\\Literal\\", 0, "Literal", "C:\\Literal\\Zarquel32.exe"},
+        {"\\\\?\\C:\\Literal\\Dot.\\", 0, "Literal/Dot.", "C:\\Literal\\Dot.\\Zarquel32.exe"},
+        {"\\\\?\\C:\\Literal\\..\\", ERROR_INVALID_NAME, nullptr, nullptr},
+        {"\\\\?\\C:/Literal/", ERROR_PATH_NOT_FOUND, nullptr, nullptr},
+        {"\\\\?\\UNC\\server\\share\\", ERROR_BAD_NETPATH, nullptr, nullptr},
+        // A colon in a name is a stream on NTFS: no folder of that name.
+        {"C:\\Zarquel:x\\", ERROR_INVALID_NAME, nullptr, nullptr},
+        {"\\\\server\\share\\Zarquel\\", ERROR_BAD_NETPATH, nullptr, nullptr},
+        // A single final period goes from a name a separator follows; blanks stay.
+        {"C:\\Dots. . .\\", 0, "Dots. . ", "C:\\Dots. . \\Zarquel32.exe"},
+        {"C:\\Blank \\", 0, "Blank ", "C:\\Blank \\Zarquel32.exe"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.destination);
+        SetLastError(0);
+        BOOL made = CreateDirectoryA(row.destination, nullptr);
+        EXPECT_EQ(made, row.error == 0);
+        EXPECT_EQ(GetLastError(), row.error);
+        std::string program = std::string(row.destination) + "Zarquel32.exe";
+        SetLastError(0);
+        EXPECT_EQ(CopyFileA("C:\\Kit\\Zarquel32.exe", program.c_str(), FALSE), row.error == 0);
+        EXPECT_EQ(GetLastError(), row.error);
+        if (!row.folder)
+            continue;
+        EXPECT_EQ(ReadFile(DriveC + "/" + row.folder + "/Zarquel32.exe"), "program");
+        ASSERT_EQ(CreateShortcut(program.c_str(), row.destination,
+                                 "C:\\WINDOWS\\Start Menu\\Programs\\Zarquel.lnk", "Zarquel"),
+                  S_OK);
+        EXPECT_EQ(LnkInfo(Programs() + "/Zarquel.lnk", "Local path"), row.target);
+    }
+    EXPECT_EQ(ListFolder(DriveC),
+              "Blank  | Dots. .  | Kit | Literal | Slashed | WINDOWS | Work | Zarquel");
+}
+
+// In a double-byte code page the local base path is the target's ANSI bytes
+// (a trail byte 0x5C among them), with its UTF-16 form beside it.
+TEST_F(ShellLink, ATargetInADoubleByteCodePageKeepsItsCharacters)
+{
+    Initialize();
+    ASSERT_TRUE(UseAnsiCodePage(932));
+    const char target[] = "C:\\Zarquel\x95\x5C\\Zarquel32.exe"; // C:\Zarquel表\Zarquel32.exe
+    ASSERT_EQ(CreateShortcut(target, "C:\\Zarquel\x95\x5C\\",
+                             "C:\\WINDOWS\\Start Menu\\Programs\\\x83\x5C.lnk", "\x83\x5C"),
+              S_OK);
+    std::string file = Programs() + "/\xE3\x82\xBD.lnk"; // ソ.lnk
+    ASSERT_TRUE(Exists(file));
+    EXPECT_EQ(LnkInfo(file, "Local path"), "C:\\Zarquel\xE8\xA1\xA8\\Zarquel32.exe");
+    EXPECT_EQ(LnkInfo(file, "Working directory"), "C:\\Zarquel\xE8\xA1\xA8\\");
+    EXPECT_EQ(LnkInfo(file, "Description"), "\xE3\x82\xBD");
+    std::string bytes = ReadFile(file);
+    EXPECT_NE(bytes.find(std::string(target, sizeof target)), std::string::npos);
+    EXPECT_EQ(bytes[0x4C + 4], '\x24'); // the link info's header with the Unicode offsets
+    const char16_t unicode[] = u"C:\\Zarquel\u8868\\Zarquel32.exe";
+    EXPECT_NE(bytes.find(std::string(reinterpret_cast<const char *>(unicode), sizeof unicode)),
+              std::string::npos);
 }
 
 TEST_F(ShellLink, LinkFileCarriesTheHeaderAndTheTargetsAttributes)

@@ -12,13 +12,24 @@
 namespace
 {
 
+// In a prefix of their own: the ANSI code page is the prefix's.
+class WideConversion : public HostTest
+{
+};
+class TextCodec : public HostTest
+{
+};
+class HostText : public HostTest
+{
+};
+
 struct ConversionCase {
     const char *ansi;
     int count; // -1: with the terminating zero
     std::vector<char16_t> wide;
 };
 
-TEST(MultiByteToWideChar, ConvertsWindows1252)
+TEST_F(WideConversion, ConvertsWindows1252)
 {
     const ConversionCase rows[] = {
         {"Zarquel", -1, {'Z', 'a', 'r', 'q', 'u', 'e', 'l', 0}},
@@ -44,7 +55,7 @@ TEST(MultiByteToWideChar, ConvertsWindows1252)
     }
 }
 
-TEST(MultiByteToWideChar, TooSmallABufferFailsWithInsufficientBuffer)
+TEST_F(WideConversion, TooSmallABufferFailsWithInsufficientBuffer)
 {
     char16_t wide[8];
     for (char16_t &unit : wide)
@@ -65,7 +76,7 @@ TEST(MultiByteToWideChar, TooSmallABufferFailsWithInsufficientBuffer)
               6);
 }
 
-TEST(MultiByteToWideChar, RefusesWhatWindowsRefuses)
+TEST_F(WideConversion, RefusesWhatWindowsRefuses)
 {
     char16_t wide[8];
     struct {
@@ -94,7 +105,7 @@ TEST(MultiByteToWideChar, RefusesWhatWindowsRefuses)
     EXPECT_EQ(wide[0], 0x20AC);
 }
 
-TEST(lstrlenA, CountsBytes)
+TEST_F(HostText, lstrlenACountsBytes)
 {
     EXPECT_EQ(lstrlenA("C:\\Zarquel\\"), 11);
     EXPECT_EQ(lstrlenA("Gr\xF6\xDF"
@@ -104,7 +115,7 @@ TEST(lstrlenA, CountsBytes)
     EXPECT_EQ(lstrlenA(nullptr), 0);
 }
 
-TEST(HostText, ConversionsAreBoundedAndExact)
+TEST_F(HostText, ConversionsAreBoundedAndExact)
 {
     char out[16];
     EXPECT_TRUE(AnsiToUtf8("Gr\xF6\xDF"
@@ -128,7 +139,7 @@ TEST(HostText, ConversionsAreBoundedAndExact)
     EXPECT_STREQ(out, "a\xC3\xA9\xF0\x9F\x98\x80\xEF\xBF\xBD");
 }
 
-TEST(HostText, NamesMatchWithoutRegardToCase)
+TEST_F(HostText, NamesMatchWithoutRegardToCase)
 {
     struct {
         const char *first;
@@ -155,7 +166,7 @@ TEST(HostText, NamesMatchWithoutRegardToCase)
 
 // A byte that is not UTF-8: the strict decoder, for names, refuses it; the
 // replacing one, for shown texts, takes it as one byte of U+FFFD.
-TEST(TextCodec, BadUtf8IsRefusedByNamesAndReplacedInShownTexts)
+TEST_F(TextCodec, BadUtf8IsRefusedByNamesAndReplacedInShownTexts)
 {
     struct {
         const char *bytes;
@@ -199,7 +210,7 @@ TEST(TextCodec, BadUtf8IsRefusedByNamesAndReplacedInShownTexts)
 // A text that does not fit: names and paths get nothing, shown texts are cut
 // after the last whole character that fits, never inside a UTF-8 sequence or
 // a surrogate pair, and nothing is written beyond the room.
-TEST(TextCodec, TextThatDoesNotFitIsEmptiedOrCutAtACharacter)
+TEST_F(TextCodec, TextThatDoesNotFitIsEmptiedOrCutAtACharacter)
 {
     enum Conversion { FromAnsi, ToAnsi, FromUtf16 };
     const char16_t pair[] = {'a', 0xD83D, 0xDE00, 'b', 0}; // a, U+1F600, b
@@ -268,7 +279,7 @@ TEST(TextCodec, TextThatDoesNotFitIsEmptiedOrCutAtACharacter)
 // The bytes 0x80 to 0x9F against the C library's own Windows-1252 table, which
 // leaves the five undefined bytes out: Windows maps those to the control
 // characters of the same value. Each mapped character goes back to its byte.
-TEST(TextCodec, HighBytesMapAsWindows1252)
+TEST_F(TextCodec, HighBytesMapAsWindows1252)
 {
     std::vector<int> undefined;
     iconv_t library = iconv_open("UTF-8", "CP1252");
@@ -302,3 +313,157 @@ TEST(TextCodec, HighBytesMapAsWindows1252)
 }
 
 } // namespace
+
+namespace
+{
+
+// The ANSI code page for one test, Windows-1252 again afterwards.
+struct CodePageInUse {
+    explicit CodePageInUse(unsigned codePage) { EXPECT_TRUE(UseAnsiCodePage(codePage)); }
+    ~CodePageInUse() { UseAnsiCodePage(1252); }
+};
+
+} // namespace
+
+// Each code page's texts to UTF-8 (the host's file names) and back, byte for
+// byte: trail bytes of 0x5C stay inside their character.
+TEST_F(TextCodec, EachCodePageRoundTripsItsNames)
+{
+    const struct {
+        unsigned codePage;
+        const char *ansi;
+        const char *utf8;
+    } rows[] = {
+        {932, "C:\\Zarquel\x95\x5C", "C:\\Zarquel\xE8\xA1\xA8"}, // 表
+        {932, "C:\\\x83\x5C\\\x8B\x40\x94\x5C",
+         "C:\\\xE3\x82\xBD\\\xE6\xA9\x9F\xE8\x83\xBD"}, // ソ\機能
+        {932, "\xB1\xB2", "\xEF\xBD\xB1\xEF\xBD\xB2"},  // half-width katakana, one byte each
+        {936, "C:\\\xDF\x5C", "C:\\\xE9\x81\x8B"},      // 運
+        {950, "C:\\\xA5\x5C", "C:\\\xE5\x8A\x9F"},      // 功
+        {949, "C:\\\xC0\xA9\xB5\xB5", "C:\\\xEC\x9C\x88\xEB\x8F\x84"}, // 윈도
+        {1252, "Gr\xF6\xDF\x80\x81", "Gr\xC3\xB6\xC3\x9F\xE2\x82\xAC\xC2\x81"},
+        {1251, "\xCE\xD1\x98", "\xD0\x9E\xD0\xA1\xC2\x98"}, // ОС, an undefined byte
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(testing::Message() << row.codePage << " " << row.utf8);
+        CodePageInUse codePage(row.codePage);
+        EXPECT_EQ(AnsiCodePage(), row.codePage);
+        char utf8[64];
+        char ansi[64];
+        EXPECT_TRUE(AnsiToUtf8(row.ansi, utf8, sizeof utf8, TextFit::WholeOrEmpty));
+        EXPECT_STREQ(utf8, row.utf8);
+        EXPECT_TRUE(Utf8ToAnsi(row.utf8, ansi, sizeof ansi, TextFit::WholeOrEmpty));
+        EXPECT_STREQ(ansi, row.ansi);
+        // MultiByteToWideChar: one unit per character, the terminator included.
+        char16_t wide[64];
+        int units = MultiByteToWideChar(CP_ACP, 0, row.ansi, -1, wide, 64);
+        ASSERT_GT(units, 0);
+        EXPECT_EQ(MultiByteToWideChar(row.codePage, 0, row.ansi, -1, nullptr, 0), units);
+        char back[64];
+        EXPECT_TRUE(Utf16ToUtf8(wide, back, sizeof back, TextFit::WholeOrEmpty));
+        EXPECT_STREQ(back, row.utf8);
+        EXPECT_EQ(static_cast<size_t>(units), Utf16Length(row.utf8) + 1);
+    }
+}
+
+// What a code page cannot write becomes '?' (never a best fit: the yen sign
+// is not the backslash), and a lead byte without its trail is U+FFFD.
+TEST_F(TextCodec, WhatACodePageCannotWriteOrReadIsReplaced)
+{
+    const struct {
+        unsigned codePage;
+        const char *utf8;
+        const char *ansi;
+    } toAnsi[] = {
+        {932, "\xC2\xA5\\\xC3\xA9", "?\\?"}, // ¥ and é
+        {932, "\xE8\xA1\xA8\xF0\x9F\x98\x80", "\x95\x5C?"},
+        {936, "\xE3\x82\xBD\xEC\x9C\x88", "\xA5\xBD?"}, // ソ, 윈
+        {1252, "\xE8\xA1\xA8", "?"},
+    };
+    for (const auto &row : toAnsi) {
+        SCOPED_TRACE(row.utf8);
+        CodePageInUse codePage(row.codePage);
+        char ansi[16];
+        EXPECT_TRUE(Utf8ToAnsi(row.utf8, ansi, sizeof ansi, TextFit::WholeOrEmpty));
+        EXPECT_STREQ(ansi, row.ansi);
+    }
+
+    CodePageInUse codePage(932);
+    EXPECT_TRUE(IsAnsiLeadByte(0x95));
+    EXPECT_TRUE(IsAnsiLeadByte(0xE0));
+    EXPECT_FALSE(IsAnsiLeadByte(0xB1));
+    EXPECT_FALSE(IsAnsiLeadByte('\\'));
+    char utf8[16];
+    EXPECT_TRUE(AnsiToUtf8("a\x95", utf8, sizeof utf8, TextFit::WholeOrEmpty));
+    EXPECT_STREQ(utf8, "a\xEF\xBF\xBD");
+    char16_t wide[8];
+    EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, "a\x95", -1, wide, 8), 3);
+    EXPECT_EQ(std::vector<char16_t>(wide, wide + 3), (std::vector<char16_t>{'a', 0xFFFD, 0}));
+    // A counted text that ends on a lead byte: its trail is not read.
+    EXPECT_EQ(MultiByteToWideChar(CP_ACP, 0, "\x95\x5C", 1, wide, 8), 1);
+    EXPECT_EQ(wide[0], 0xFFFD);
+    SetLastError(0);
+    EXPECT_EQ(MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, "a\x95", -1, wide, 8), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_UNICODE_TRANSLATION));
+    // Another code page than the machine's is refused.
+    SetLastError(0);
+    EXPECT_EQ(MultiByteToWideChar(1252, 0, "a", -1, wide, 8), 0);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    // Two-byte characters count and cut as wholes.
+    EXPECT_FALSE(AnsiToUtf8("\x95\x5C\x95\x5C", utf8, 6, TextFit::CutAtCharacter));
+    EXPECT_STREQ(utf8, "\xE8\xA1\xA8");
+    char ansi[4];
+    EXPECT_FALSE(Utf8ToAnsi("a\xE8\xA1\xA8", ansi, 3, TextFit::CutAtCharacter));
+    EXPECT_STREQ(ansi, "a");
+}
+
+// Only the code pages Windows offers as ANSI code pages, where iconv has them
+// and writes each byte of a single-byte one (Windows' undefined 0x80-0x9F aside).
+TEST_F(TextCodec, OnlyAnsiCodePagesAreServed)
+{
+    for (unsigned codePage : {932u, 936u, 949u, 950u, 1250u, 1251u, 1252u, 1254u, 1256u, 1258u}) {
+        AnsiCodec codec;
+        EXPECT_TRUE(codec.Open(codePage)) << codePage;
+        EXPECT_EQ(codec.CodePage(), codePage);
+        codec.Close();
+        EXPECT_EQ(codec.CodePage(), 0u);
+    }
+    // 874, 1253, 1255 and 1257 leave bytes above 0x9F undefined in iconv.
+    for (unsigned codePage : {0u, 437u, 850u, 65001u, 1200u, 20127u, 874u, 1253u, 1255u, 1257u}) {
+        AnsiCodec codec;
+        EXPECT_FALSE(codec.Open(codePage)) << codePage;
+        EXPECT_FALSE(UseAnsiCodePage(codePage)) << codePage;
+        EXPECT_EQ(AnsiCodePage(), 1252u);
+    }
+}
+
+// The kernel's lead-byte test follows the prefix's code page.
+TEST_F(TextCodec, TheLeadByteTestFollowsTheCodePage)
+{
+    const struct {
+        const char *settings;
+        BYTE leads[4];  // lead bytes
+        BYTE others[4]; // single bytes
+    } cases[] = {
+        {"", {}, {0x81, 0x95, 0xE0, '\\'}},
+        {"AnsiCodePage=932", {0x81, 0x95, 0x9F, 0xE0}, {0x80, 0xA0, 0xB1, 0xFD}},
+        {"AnsiCodePage=936", {0x81, 0xB9, 0xDF, 0xFE}, {0x80, 0x5C, 0x7F, 0xFF}},
+        {"AnsiCodePage=949", {0x81, 0xB0, 0xC0, 0xFE}, {0x80, 0x41, 0x5C, 0xFF}},
+        {"AnsiCodePage=950", {0x81, 0xA5, 0xB9, 0xFE}, {0x80, 0x41, 0x5C, 0xFF}},
+        {"AnsiCodePage=1251", {}, {0x81, 0xCE, 0xD1, 0xFF}},
+    };
+    for (const auto &each : cases) {
+        SCOPED_TRACE(each.settings);
+        std::string prefix = Scratch + "/" + std::to_string(&each - cases);
+        WriteFile(prefix + "/settings", each.settings);
+        UsePrefix(prefix.c_str());
+        for (BYTE lead : each.leads)
+            if (lead != 0) {
+                EXPECT_TRUE(IsDBCSLeadByte(lead)) << int{lead};
+            }
+        for (BYTE other : each.others)
+            EXPECT_FALSE(IsDBCSLeadByte(other)) << int{other};
+        EXPECT_FALSE(IsDBCSLeadByte(0));
+        EXPECT_FALSE(IsDBCSLeadByte('A'));
+    }
+}

@@ -31,6 +31,7 @@ const Expected Operations[] = {
     {&Runner::Kernel32Library, "GetModuleFileNameA", 3},
     {&Runner::Kernel32Library, "GetModuleHandleA", 1},
     {&Runner::Kernel32Library, "GetWindowsDirectoryA", 2},
+    {&Runner::Kernel32Library, "IsDBCSLeadByte", 1},
     {&Runner::Kernel32Library, "MultiByteToWideChar", 6},
     {&Runner::Kernel32Library, "SetFileAttributesA", 2},
     {&Runner::Kernel32Library, "SetLastError", 1},

@@ -1,7 +1,9 @@
 """The end-to-end and fault tests (run through tests/suite/run).
 
     run prepare  --work DIR                        make the template Wine prefix in DIR/template
-    run contract --work DIR --build WIN64          run the platform contract program under Wine
+    run contract --work DIR --build WIN64 [--code-page N]
+                                                   run the platform contract program under Wine,
+                                                   in the ANSI code page N (1252, 932, 936, 950)
     run user                                       make the fault suite's ordinary user
     run list e2e | list faults SIDE | list shipping | list tools
                                                    name the scenarios, a side's fault cases,
@@ -34,10 +36,12 @@ from suite import cases, machines
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
-def run_contract(work, build):
+def run_contract(work, build, code_page=1252):
     program = machines.windows_program(build, "PlatformContract.exe")
-    folder = machines.fresh_folder(os.path.join(work, "contract"))
+    name = "contract" if code_page == 1252 else f"contract-{code_page}"
+    folder = machines.fresh_folder(os.path.join(work, name))
     machine = machines.WineMachine(os.path.join(work, "template"), folder)
+    machine.set_code_page(code_page)
     try:
         os.makedirs(machine.drive_c("contract"))
         log_path = os.path.join(folder, "contract.log")
@@ -71,6 +75,9 @@ def main(argv):
     parser.add_argument("names", nargs="*")
     parser.add_argument("--work", help="work folder under build/")
     parser.add_argument("--build", help="the x86_64 Windows build folder")
+    parser.add_argument("--code-page", type=int, default=1252,
+                        choices=sorted(machines.CODE_PAGE_LOCALES),
+                        help="the ANSI code page of the contract's machine")
     args, rest = parser.parse_known_args(argv)
 
     if args.command == "list" and args.names in (["shipping"], ["tools"]):
@@ -97,7 +104,7 @@ def main(argv):
     if args.command == "contract":
         if not args.build:
             parser.error("--build is needed")
-        return 0 if run_contract(work, os.path.abspath(args.build)) else 1
+        return 0 if run_contract(work, os.path.abspath(args.build), args.code_page) else 1
     if args.command == "e2e" and len(args.names) == 1:
         node = f"test_e2e.py::test_scenario[{args.names[0]}]"
     elif args.command == "faults" and len(args.names) == 2:

@@ -4,6 +4,10 @@ suite's checks), registered for its suite and the sides it runs on.
     @case("e2e")                        a scenario: Wine, the host and the runner, compared
     @case("faults")                     a fault case on every side, each its own test
     @case("faults", sides=("host",))    a fault case on the host only
+    @case("e2e", sides=("wine",), differs="why")
+                                        a scenario the other sides do not yet play as
+                                        Windows does: played under Wine only, the
+                                        reason logged (docs/differential.md)
 
 The CTest tests (e2e.NAME, faults.SIDE.NAME) and the pytest parameters come
 from this registry."""
@@ -15,15 +19,15 @@ from collections import namedtuple
 from suite import machines, sides
 
 SIDES = tuple(sides.SIDES)
-Case = namedtuple("Case", "function sides")
+Case = namedtuple("Case", "function sides differs")
 REGISTRY = {"e2e": {}, "faults": {}}
 # The module whose functions are each suite's cases.
 MODULES = {"e2e": "suite.e2e_cases", "faults": "suite.fault_cases"}
 
 
-def case(suite, sides=SIDES):
+def case(suite, sides=SIDES, differs=None):
     def declare(function):
-        REGISTRY[suite][function.__name__] = Case(function, tuple(sides))
+        REGISTRY[suite][function.__name__] = Case(function, tuple(sides), differs)
         return function
     return declare
 

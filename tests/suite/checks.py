@@ -45,10 +45,11 @@ class Checks:
 # ---- Shortcuts ------------------------------------------------------------------------
 
 
-def lnkinfo(path):
-    """The fields of a shell link file as Debian's lnkinfo reads them (ANSI
-    strings as Windows-1252)."""
-    out = subprocess.run(["lnkinfo", path], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+def lnkinfo(path, code_page=1252):
+    """The fields of a shell link file as Debian's lnkinfo reads them, its ANSI
+    strings in the ANSI code page of the machine that wrote it."""
+    out = subprocess.run(["lnkinfo", "-c", f"windows-{code_page}", path],
+                         stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                          timeout=30).stdout.decode(errors="replace")
     fields = {}
     for line in out.splitlines():
@@ -58,22 +59,22 @@ def lnkinfo(path):
     return fields
 
 
-def link_fields(path):
+def link_fields(path, code_page=1252):
     """(target, working folder, description) of a shell link file."""
-    info = lnkinfo(path)
+    info = lnkinfo(path, code_page)
     return tuple(info.get(key) for key in ("Local path", "Working directory", "Description"))
 
 
-def expect_links(checks, programs, folder, names):
+def expect_links(checks, programs, folder, names, code_page=1252):
     """The shortcuts `names` in the Programs folder `programs`, read back by
-    lnkinfo, point into `folder`."""
+    lnkinfo (in the ANSI code page `code_page`), point into `folder`."""
     for link, program, description in LINKS:
         if link not in names:
             continue
         path = os.path.join(programs, link)
         if not checks.check(os.path.isfile(path), f"shortcut {link} written"):
             continue
-        target, working, shown = link_fields(path)
+        target, working, shown = link_fields(path, code_page)
         checks.equal(target, folder + program, f"{link}: target")
         checks.equal(working, folder, f"{link}: working folder")
         checks.equal(shown, description, f"{link}: description")

@@ -78,7 +78,7 @@ def links(stage):
     programs = stage.side.programs_folder()
     if not os.path.isdir(programs):
         return None
-    return {name: checks.link_fields(os.path.join(programs, name))
+    return {name: checks.link_fields(os.path.join(programs, name), stage.side.code_page)
             for name in sorted(os.listdir(programs))}
 
 
@@ -108,10 +108,11 @@ def compare(wine, host_stage, report):
            + ("" if sorted(w_files) == sorted(h_files) else
               f"\n    only on {one}: {sorted(set(w_files) - set(h_files))}"
               f"\n    only on {other}: {sorted(set(h_files) - set(w_files))}"))
-    program = INSTALLER_NAME.lower()
+    # So is a copy of it that the kit starts under another name.
+    programs = {INSTALLER_NAME.lower(), wine.side.installer_name.lower()}
     differing = []
     for path in sorted(set(w_files) & set(h_files)):
-        if path.rsplit("\\", 1)[-1].lower() == program and isinstance(w_files[path], bytes):
+        if path.rsplit("\\", 1)[-1].lower() in programs and isinstance(w_files[path], bytes):
             if (w_files[path] != read_or_none(os.path.join(wine.side.kit, INSTALLER_NAME)) or
                     h_files[path] != read_or_none(os.path.join(host_stage.side.kit,
                                                                INSTALLER_NAME))):

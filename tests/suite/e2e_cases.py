@@ -9,12 +9,13 @@ the same checks, and the runs are compared (docs/differential.md).
 """
 
 import os
+from collections import namedtuple
 
 from suite.cases import case
 from suite.checks import folder_snapshot, link_fields
-from suite.product import (FILES_MISSING, FINISHED, INVALID_PATH, INVALID_SPEC, KIT_FOLDER,
-                           LINKS, MANIFEST, PROGRESS_CAPTION, SETUP_CAPTION, START_MENU_FAILED,
-                           file_missing, folder_exists, not_in_setup_folder)
+from suite.product import (FILES_MISSING, FINISHED, INSTALLER_NAME, INVALID_PATH, INVALID_SPEC,
+                           KIT_FOLDER, LINKS, MANIFEST, PROGRESS_CAPTION, SETUP_CAPTION,
+                           START_MENU_FAILED, file_missing, folder_exists, not_in_setup_folder)
 
 # A destination with letters of Windows-1252 beyond ASCII.
 GROESSE_FOLDER = "C:\\Zarquel Gr\u00f6\u00dfe\\"
@@ -215,3 +216,82 @@ def windows_1252_folder(s):
     s.expect_links(GROESSE_FOLDER)
 
 
+
+
+# ---- Destination forms -----------------------------------------------------------
+#
+# One table of destinations as people type them, each row a scenario of its
+# own on every side: the machine's ANSI code page, the kit's folder and the
+# name the installer is started by, the entry, then what must be seen and
+# where the files and the shortcuts must be. In the multi-byte code pages many
+# characters end in the byte 0x5C, the backslash: in 932 (Japanese) hyo 表
+# 95 5C, so ソ 83 5C, no 能 94 5C; in 936 (Simplified Chinese) 運 DF 5C; in 950
+# (Traditional Chinese) 功 A5 5C, 許 B3 5C. キット (83 4C ...) and ネット
+# (83 6C ...) differ only in a trail byte that reads as 'L' or 'l' alone.
+
+DestinationForm = namedtuple("DestinationForm",
+                             "name code_page kit entry boxes installed started_as",
+                             defaults=(INSTALLER_NAME,))
+
+INSTALLED = [FINISHED]
+
+DESTINATION_FORMS = (
+    DestinationForm("cp932_trail_5c", 932, "DISK1", "C:\\Zarquel\u8868", INSTALLED,
+                    "C:\\Zarquel\u8868\\"),
+    DestinationForm("cp932_trail_5c_backslash", 932, "DISK1", "C:\\Zarquel\u8868\\", INSTALLED,
+                    "C:\\Zarquel\u8868\\"),
+    DestinationForm("cp932_so", 932, "DISK1", "C:\\\u30bd", INSTALLED, "C:\\\u30bd\\"),
+    DestinationForm("cp932_two_characters", 932, "DISK1", "C:\\\u6a5f\u80fd", INSTALLED,
+                    "C:\\\u6a5f\u80fd\\"),
+    DestinationForm("cp936_trail_5c", 936, "DISK1", "C:\\Zarquel\u904b", INSTALLED,
+                    "C:\\Zarquel\u904b\\"),
+    DestinationForm("cp936_trail_5c_backslash", 936, "DISK1", "C:\\Zarquel\u904b\\", INSTALLED,
+                    "C:\\Zarquel\u904b\\"),
+    DestinationForm("cp950_trail_5c", 950, "DISK1", "C:\\Zarquel\u529f", INSTALLED,
+                    "C:\\Zarquel\u529f\\"),
+    DestinationForm("cp950_trail_5c_backslash", 950, "DISK1", "C:\\\u8a31\\", INSTALLED,
+                    "C:\\\u8a31\\"),
+    # The kit in a folder whose name ends in a trail byte 0x5C.
+    DestinationForm("cp932_kit_in_trail_5c_folder", 932, "Zarquel\u8868", "", INSTALLED,
+                    "C:\\Zarquel\\"),
+    DestinationForm("cp936_kit_in_trail_5c_folder", 936, "\u904b", "", INSTALLED,
+                    "C:\\Zarquel\\"),
+    # The installer started as ソフト.EXE, whose first byte after the folder's
+    # backslash is a lead byte and whose second is 0x5C.
+    DestinationForm("cp932_installer_renamed", 932, "DISK1", "", INSTALLED, "C:\\Zarquel\\",
+                    "\u30bd\u30d5\u30c8.EXE"),
+    # The kit in D:\キット\, the destination D:\ネット: another folder.
+    DestinationForm("cp932_kitto_netto", 932, "\u30ad\u30c3\u30c8", "D:\\\u30cd\u30c3\u30c8",
+                    INSTALLED, "D:\\\u30cd\u30c3\u30c8\\"),
+    # The same folder in other ASCII letters is the kit's own: nothing is copied.
+    DestinationForm("cp932_kitto_own_folder", 932, "K\u30ad\u30c3\u30c8", "d:\\k\u30ad\u30c3\u30c8",
+                    [folder_exists("OK"), FINISHED], None),
+)
+
+
+def destination_form(form):
+    def play(s):
+        s.side.set_code_page(form.code_page)
+        s.side.make_kit(parts=(form.kit,), started_as=form.started_as)
+        s.side.make_programs_folder()
+        actions = (["type " + form.entry] if form.entry else []) + ["press OK"]
+        if form.boxes and form.boxes[0] == folder_exists("OK"):
+            actions.append("answer OK")
+        before = folder_snapshot(s.side.kit)
+        run = s.run(*actions)
+        s.expect_boxes(run, form.boxes)
+        if form.installed:
+            s.expect_installed(form.installed, range(35))
+            s.expect_links(form.installed)
+        else:
+            s.equal(folder_snapshot(s.side.kit), before, "the kit folder after the run")
+            s.expect_links(form.entry + "\\")
+        if form.installed != "C:\\Zarquel\\":
+            s.expect_absent("C:\\Zarquel\\")
+    play.__name__ = form.name
+    play.__doc__ = f"Destination form {form.entry or '(the default)'} in code page {form.code_page}."
+    return play
+
+
+for _form in DESTINATION_FORMS:
+    case("e2e")(destination_form(_form))

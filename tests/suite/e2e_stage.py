@@ -101,7 +101,8 @@ class ScenarioStage(checks.Checks):
         programs = self.side.programs_folder()
         present = sorted(os.listdir(programs)) if os.path.isdir(programs) else []
         self.equal(present, sorted(LINK_NAMES), "files in the Programs folder")
-        checks.expect_links(self, programs, folder, [n for n in LINK_NAMES if n in present])
+        checks.expect_links(self, programs, folder, [n for n in LINK_NAMES if n in present],
+                            self.side.code_page)
 
     def expect_no_links(self):
         programs = self.side.programs_folder()

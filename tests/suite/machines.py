@@ -161,10 +161,50 @@ def windows_program(build, name):
     return os.path.join(build, name)
 
 
-def wine_environment(prefix, display):
-    """What Wine needs, and no more: the prefix, the display, quiet, UTF-8."""
-    return {"WINEPREFIX": prefix, "WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml=",
-            "DISPLAY": display, "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"}
+# Wine takes the ANSI code page of its programs from the host's character
+# locale (LC_CTYPE): C.UTF-8 gives 1252; a Japanese locale 932, Simplified
+# Chinese 936, Traditional Chinese 950. Its language, the button texts of a
+# message box among them, comes from LC_MESSAGES, set to US English (C would
+# leave it to LC_CTYPE): an English Windows whose language for non-Unicode
+# programs is Japanese or Chinese. Those locales are made from Debian's
+# locale sources (package locales) with localedef into a folder of their
+# own, named by LOCPATH.
+CODE_PAGE_LOCALES = {1252: "C.UTF-8", 932: "ja_JP.UTF-8", 936: "zh_CN.UTF-8", 950: "zh_TW.UTF-8"}
+MESSAGES_LOCALE = "en_US.UTF-8"
+
+
+def make_locale(folder, name):
+    """The locale `name` (language_TERRITORY.UTF-8) in `folder`, made when missing."""
+    target = os.path.join(folder, name)
+    if os.path.isdir(target):
+        return
+    os.makedirs(folder, exist_ok=True)
+    os.chmod(folder, 0o755)
+    # Made aside and renamed: tests that run at once never see half a locale.
+    making = f"{target}.{os.getpid()}"
+    subprocess.run(["localedef", "-i", name.split(".")[0], "-f", "UTF-8", making], check=True,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        os.rename(making, target)
+    except OSError:
+        shutil.rmtree(making, ignore_errors=True)
+        if not os.path.isdir(target):
+            raise
+
+
+def wine_environment(prefix, display, code_page=1252, locales=None):
+    """What Wine needs, and no more: the prefix, the display, quiet, UTF-8, and
+    for another ANSI code page than 1252 the locales that give it, made in
+    the folder `locales`."""
+    env = {"WINEPREFIX": prefix, "WINEDEBUG": "-all", "WINEDLLOVERRIDES": "mscoree,mshtml=",
+           "DISPLAY": display, "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"}
+    if code_page != 1252:
+        for name in (CODE_PAGE_LOCALES[code_page], MESSAGES_LOCALE):
+            make_locale(locales, name)
+        # LC_ALL empty is no setting: each category follows its own variable.
+        env.update(LC_ALL="", LC_CTYPE=CODE_PAGE_LOCALES[code_page],
+                   LC_MESSAGES=MESSAGES_LOCALE, LOCPATH=locales)
+    return env
 
 
 def end_wine(env, wrap=None, timeout=20):
@@ -270,11 +310,18 @@ class WineMachine(Prefix):
         super().__init__(os.path.join(folder, "prefix"))
         self.folder = folder
         self.user = user
+        self.template = template
         clone_prefix(template, self.path)
         self.display = Display()
-        self.env = wine_environment(self.path, self.display.name)
-        if user:
-            self.env.update(HOME=folder, USER=USER, LOGNAME=USER, PATH="/usr/bin:/bin")
+        self.set_code_page(1252)
+
+    def set_code_page(self, code_page):
+        """Runs the programs from now on in a locale whose ANSI code page is
+        `code_page`; its locale is made beside the template."""
+        self.env = wine_environment(self.path, self.display.name, code_page,
+                                    os.path.join(os.path.dirname(self.template), "locales"))
+        if self.user:
+            self.env.update(HOME=self.folder, USER=USER, LOGNAME=USER, PATH="/usr/bin:/bin")
         else:
             self.env = dict(os.environ, **self.env)
             self.env.pop("WINEARCH", None)

@@ -18,6 +18,7 @@ then owns the machine.
 """
 
 import os
+import shutil
 import signal
 import subprocess
 import time
@@ -33,6 +34,8 @@ class Side:
     name = ""
     # What GetWindowsDirectoryA gives on this side.
     windows_folder = ""
+    # The machine's ANSI code page (GetACP).
+    code_page = 1252
     # The options of tests/suite/run (conftest.py) that name this side's programs.
     options = ()
 
@@ -42,6 +45,8 @@ class Side:
         self.media = os.path.join(self.folder, "media")
         os.makedirs(self.media)
         self.kit_parts = ("DISK1",)
+        # The name the installer is started by, in the kit folder.
+        self.installer_name = INSTALLER_NAME
         self.mounts = []
         self.runs = 0
 
@@ -96,6 +101,10 @@ class Side:
         """The names in C:\\ before any run: the machine's own."""
         return set()
 
+    def set_code_page(self, code_page):
+        """Makes `code_page` the machine's ANSI code page, before its first run."""
+        self.code_page = code_page
+
     def machine_own(self, key):
         """Whether the snapshot key "C:/..." is a file of the machine's own,
         none of the installation's business."""
@@ -113,16 +122,22 @@ class Side:
         """The kit folder as the installer sees it: D:\\DISK1\\ unless made elsewhere."""
         return "D:\\" + "\\".join(self.kit_parts) + "\\"
 
-    def make_kit(self, parts=("DISK1",), omit=(), unreadable=(), sizes=(), read_only=False):
+    def make_kit(self, parts=("DISK1",), omit=(), unreadable=(), sizes=(), read_only=False,
+                 started_as=INSTALLER_NAME):
         """The product folder D:\\PARTS\\ with this side's installer as
         Install.EXE, without the rows `omit`, with the rows `unreadable` not
         to be opened (tools/make-kit); with `read_only`, every file as a
-        read-only medium holds it: nobody may write it."""
+        read-only medium holds it: nobody may write it. With `started_as`,
+        a copy of the installer of that name beside it is the one started."""
         self.kit_parts = tuple(parts)
+        self.installer_name = started_as
         written = kit.make_kit(self.kit, self.installer, sizes=sizes,
                                omit={kit.row_of(str(r)) for r in omit},
                                unreadable={kit.row_of(str(r)) for r in unreadable})
         program = os.path.join(self.kit, INSTALLER_NAME)
+        if started_as != INSTALLER_NAME:
+            shutil.copyfile(self.installer, os.path.join(self.kit, started_as))
+            program = os.path.join(self.kit, started_as)
         if os.path.isfile(program):
             os.chmod(program, 0o755)  # the host sides run the kit's copy
         if read_only:
@@ -174,6 +189,11 @@ class WineSide(Side):
     def preinstalled(self):
         return set(os.listdir(os.path.join(self.template, "drive_c")))
 
+    def set_code_page(self, code_page):
+        # Wine takes it from the locale its programs run in.
+        super().set_code_page(code_page)
+        self.machine.set_code_page(code_page)
+
     def machine_own(self, key):
         # Wine's own files on drive C:, but the Start Menu.
         parts = key.lower().split("/")
@@ -205,7 +225,7 @@ class WineSide(Side):
                 f.write(action + "\n")
         if os.path.exists(transcript):
             os.remove(transcript)
-        args = [self.kit_windows + INSTALLER_NAME, machines.windows_path(scenario),
+        args = [self.kit_windows + self.installer_name, machines.windows_path(scenario),
                 machines.windows_path(transcript)]
         pause_folder = None
         if on_pause:
@@ -261,6 +281,7 @@ class HostSide(Side):
         self.installer = installer
         # Variables that the side's runs get besides the prefix and the trace.
         self.environment = {}
+        self.settings = {}
         self.machine = machines.HostPrefix(os.path.join(self.folder, "prefix"))
         self.machine.map_drive("d", self.media)
         if user:
@@ -281,13 +302,23 @@ class HostSide(Side):
         """Gives the machine the Windows directory `windows` (C:\\...), as the
         prefix's settings name it."""
         self.windows_folder = windows
+        self.write_setting("WindowsDirectory", windows)
+
+    def set_code_page(self, code_page):
+        super().set_code_page(code_page)
+        self.write_setting("AnsiCodePage", code_page)
+
+    def write_setting(self, name, value):
+        """Writes the prefix's settings file (docs/host.md) with `name` set to
+        `value` beside the settings given before."""
+        self.settings[name] = value
         with open(os.path.join(self.machine.path, "settings"), "w", encoding="utf-8") as f:
-            f.write(f"WindowsDirectory={windows}\n")
+            f.write("".join(f"{n}={v}\n" for n, v in self.settings.items()))
 
     # ---- Running --------------------------------------------------------------
 
     def command(self):
-        return [os.path.join(self.kit, INSTALLER_NAME)]
+        return [os.path.join(self.kit, self.installer_name)]
 
     def run_installer(self, actions, name, timeout, answers_all, on_pause):
         if on_pause:

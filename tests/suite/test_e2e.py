@@ -23,20 +23,24 @@ def test_scenario(name, programs):
     """Under Wine; then on the host build and on the product through Win32Run
     when they are given, answered with what the robot did; each pair compared."""
     programs.need("work", "build")
-    play_on_every_side(name, cases.registry("e2e")[name].function, programs)
+    scenario = cases.registry("e2e")[name]
+    play_on_every_side(name, scenario.function, programs, scenario.sides, scenario.differs)
 
 
-def play_on_every_side(name, function, programs):
+def play_on_every_side(name, function, programs, on_sides=tuple(sides.SIDES), differs=None):
     """Plays the scenario `function` in the folder `name` under Wine, then on
-    each other side that `programs` gives, in a folder of its own within,
-    and compares the runs."""
+    each other side of `on_sides` that `programs` gives, in a folder of its
+    own within, and compares the runs; a side left out for the reason
+    `differs` is named in the log."""
     machines.log(f"== {name}")
     folder = os.path.join(programs.work, name)
     wine = ScenarioStage(sides.make("wine", folder, programs), name)
     failures = [f"wine: {f}" for f in play(wine, function)]
     others = []
     for side, side_class in sides.SIDES.items():
-        if side != "wine" and side_class.given(programs):
+        if side != "wine" and side_class.given(programs) and side not in on_sides:
+            machines.log(f"  {side}: not played, an expected difference: {differs}")
+        elif side != "wine" and side_class.given(programs):
             others.append(ScenarioStage(sides.make(side, os.path.join(folder, side), programs),
                                         name, replay=wine.played))
     for other in others:

@@ -62,6 +62,7 @@ struct ByteReader {
     void Text(char *out, size_t room)
     {
         size_t length = 0;
+        bool cut = false;
         for (;;) {
             WORD unit = Word();
             if (failed || unit == 0)
@@ -69,8 +70,16 @@ struct ByteReader {
             char32_t character = unit;
             if (unit >= 0xD800 && unit <= 0xDFFF)
                 character = 0xFFFD; // a character beyond the code page either way
-            if (length + 1 < room)
-                out[length++] = UnicodeToAnsiOrDefault(character);
+            char bytes[2];
+            size_t size = EncodeAnsi(character, bytes);
+            if (size == 0)
+                bytes[size++] = '?';
+            if (!cut && length + size < room) {
+                memcpy(out + length, bytes, size);
+                length += size;
+            } else {
+                cut = true; // whole characters only: nothing after one that did not fit
+            }
         }
         if (room > 0)
             out[length] = '\0';

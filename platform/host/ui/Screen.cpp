@@ -192,11 +192,14 @@ attr_t Look(ColourPair pair, attr_t plain)
     return Colours ? COLOR_PAIR(pair) : plain;
 }
 
-// Writes ANSI text at the cursor, each character as the terminal shows it.
+// Writes ANSI text at the cursor, each character (one or two bytes, by the
+// code page) as the terminal shows it.
 void AddAnsi(const char *text, size_t length, attr_t attributes)
 {
-    for (size_t i = 0; i < length; i++) {
-        wchar_t wide[2] = {InLocale(ShownCharacter(static_cast<unsigned char>(text[i]))), L'\0'};
+    for (size_t i = 0; i < length;) {
+        char32_t character;
+        i += Ansi().Decode(text + i, length - i, &character);
+        wchar_t wide[2] = {InLocale(ShownUnicode(character)), L'\0'};
         cchar_t cell;
         setcchar(&cell, wide, attributes & ~A_COLOR, static_cast<short>(PAIR_NUMBER(attributes)),
                  nullptr);
@@ -445,56 +448,58 @@ Key ScreenReadKey()
         kind = get_wch(&character);
     }
     if (kind == ERR)
-        return {KeyEndOfInput, 0};
+        return {KeyEndOfInput, {}};
     if (kind == KEY_CODE_YES) {
         switch (character) {
         case KEY_RESIZE:
-            return {KeyResize, 0};
+            return {KeyResize, {}};
         case KEY_ENTER:
-            return {KeyEnter, 0};
+            return {KeyEnter, {}};
         case KEY_LEFT:
-            return {KeyLeft, 0};
+            return {KeyLeft, {}};
         case KEY_RIGHT:
-            return {KeyRight, 0};
+            return {KeyRight, {}};
         case KEY_HOME:
-            return {KeyHome, 0};
+            return {KeyHome, {}};
         case KEY_END:
-            return {KeyEnd, 0};
+            return {KeyEnd, {}};
         case KEY_BACKSPACE:
-            return {KeyBackspace, 0};
+            return {KeyBackspace, {}};
         case KEY_DC:
-            return {KeyDelete, 0};
+            return {KeyDelete, {}};
         case KEY_BTAB:
-            return {KeyBackTab, 0};
+            return {KeyBackTab, {}};
         }
-        return {KeyIgnored, 0};
+        return {KeyIgnored, {}};
     }
     switch (character) {
     case 0x04: // Ctrl-D
-        return {KeyEndOfInput, 0};
+        return {KeyEndOfInput, {}};
     case '\r':
     case '\n':
-        return {KeyEnter, 0};
+        return {KeyEnter, {}};
     case 0x1B:
     case 0x03: // Ctrl-C counts as Escape
-        return {KeyEscape, 0};
+        return {KeyEscape, {}};
     case 0x7F:
     case 0x08:
-        return {KeyBackspace, 0};
+        return {KeyBackspace, {}};
     case '\t':
-        return {KeyTab, 0};
+        return {KeyTab, {}};
     case 0x01: // Ctrl-A
-        return {KeyHome, 0};
+        return {KeyHome, {}};
     case 0x05: // Ctrl-E
-        return {KeyEnd, 0};
+        return {KeyEnd, {}};
     case 0x15: // Ctrl-U
-        return {KeyKillLine, 0};
+        return {KeyKillLine, {}};
     case ' ':
-        return {KeySpace, ' '};
+        return {KeySpace, {' ', '\0', '\0'}};
     }
     if (character < 0x20)
-        return {KeyIgnored, 0};
-    return {KeyCharacter, UnicodeToAnsiOrDefault(static_cast<char32_t>(character))};
+        return {KeyIgnored, {}};
+    Key key = {KeyCharacter, {'?', '\0', '\0'}};
+    EncodeAnsi(static_cast<char32_t>(character), key.ansi); // else '?', the default character
+    return key;
 }
 
 } // namespace HostUi

@@ -72,7 +72,7 @@ enum KeyKind {
 
 struct Key {
     KeyKind kind;
-    char ansi; // KeyCharacter: the character in the ANSI code page
+    char ansi[3]; // KeyCharacter, KeySpace: the character in the ANSI code page, 1 or 2 bytes
 };
 
 // A window opens for input: what was typed before it is dropped, and until

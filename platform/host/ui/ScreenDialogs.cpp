@@ -5,6 +5,7 @@
 #include "platform/host/ui/MessageBoxRules.h"
 #include "platform/host/ui/Screen.h"
 #include "platform/host/ui/WindowManager.h"
+#include "platform/declarations/Codepage.h"
 
 #include <stdio.h>
 #include <string.h>
@@ -124,36 +125,61 @@ struct Field {
     size_t scroll;
 };
 
+// The length of the ANSI character at `at` of the field (1 or 2 bytes).
+size_t CharacterAt(const Field &field, size_t at)
+{
+    char32_t character;
+    return at < field.length ? Ansi().Decode(field.text + at, field.length - at, &character) : 0;
+}
+
+// Where the character before `at` begins: found from the start, as only
+// there is a byte known to begin a character.
+size_t CharacterBefore(const Field &field, size_t at)
+{
+    size_t start = 0;
+    for (size_t next; (next = start + CharacterAt(field, start)) < at;)
+        start = next;
+    return start;
+}
+
 void EditField(Field &field, const Key &key)
 {
     char *text = field.text;
     switch (key.kind) {
     case KeyCharacter:
-    case KeySpace:
-        if (field.length < field.limit) {
-            memmove(text + field.cursor + 1, text + field.cursor, field.length - field.cursor + 1);
-            text[field.cursor++] = key.ansi;
-            field.length++;
+    case KeySpace: {
+        size_t size = strlen(key.ansi);
+        if (size > 0 && field.length + size <= field.limit) {
+            memmove(text + field.cursor + size, text + field.cursor,
+                    field.length - field.cursor + 1);
+            memcpy(text + field.cursor, key.ansi, size);
+            field.cursor += size;
+            field.length += size;
         }
         break;
+    }
     case KeyBackspace:
         if (field.cursor > 0) {
-            memmove(text + field.cursor - 1, text + field.cursor, field.length - field.cursor + 1);
-            field.cursor--;
-            field.length--;
+            size_t start = CharacterBefore(field, field.cursor);
+            memmove(text + start, text + field.cursor, field.length - field.cursor + 1);
+            field.length -= field.cursor - start;
+            field.cursor = start;
         }
         break;
     case KeyDelete:
         if (field.cursor < field.length) {
-            memmove(text + field.cursor, text + field.cursor + 1, field.length - field.cursor);
-            field.length--;
+            size_t size = CharacterAt(field, field.cursor);
+            memmove(text + field.cursor, text + field.cursor + size,
+                    field.length - field.cursor - size + 1);
+            field.length -= size;
         }
         break;
     case KeyLeft:
-        field.cursor -= field.cursor > 0;
+        if (field.cursor > 0)
+            field.cursor = CharacterBefore(field, field.cursor);
         break;
     case KeyRight:
-        field.cursor += field.cursor < field.length;
+        field.cursor += CharacterAt(field, field.cursor);
         break;
     case KeyHome:
         field.cursor = 0;
@@ -200,7 +226,7 @@ bool ReadDialogKeys(int dialog, UserAction *action)
         field.limit = static_cast<size_t>(WindowTable[edit].textLimit);
         field.width = FieldWidth(dialog, edit);
         field.cursor = field.length;
-        EditField(field, Key{KeyEnd, 0});
+        EditField(field, Key{KeyEnd, {}});
     }
     bool fits = true;
     ScreenBeginWait();
@@ -311,7 +337,7 @@ bool AskByKeys(const char *text, const char *caption, UINT style, int *answer)
         case KeyCharacter:
             // The first letter of a button presses it.
             for (int i = 0; i < count; i++)
-                if (strncasecmp(ButtonWord(ids[i]), &key.ansi, 1) == 0)
+                if (strncasecmp(ButtonWord(ids[i]), key.ansi, 1) == 0)
                     *answer = ids[i];
             break;
         default:

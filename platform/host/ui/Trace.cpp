@@ -62,18 +62,21 @@ void String(const char *ansi)
 {
     Put("\"");
     for (const char *at = ansi; *at != '\0';) {
-        // A run of characters that need no escape is written at once.
+        // A run of characters that need no escape is written at once; a
+        // two-byte character is never escaped, whatever its trail byte.
         size_t plain = 0;
-        while (at[plain] != '\0' && at[plain] != '"' && at[plain] != '\\' &&
-               !IsControlCharacter(AnsiToUnicode(static_cast<unsigned char>(at[plain]))))
-            plain++;
+        size_t length = 0;
+        char32_t character = 0;
+        for (; (length = DecodeAnsi(at + plain, &character)) > 0; plain += length)
+            if (character == '"' || character == '\\' || IsControlCharacter(character))
+                break;
         if (plain > 0) {
             Written += WriteAnsi(TraceFile, at, plain);
             at += plain;
             continue;
         }
-        unsigned char byte = static_cast<unsigned char>(*at++);
-        switch (byte) {
+        at += length;
+        switch (character) {
         case '"':
             Put("\\\"");
             break;
@@ -92,7 +95,7 @@ void String(const char *ansi)
         default:
             // Other control characters (C1 too) by their number, so that no
             // trace shown on a terminal can command it.
-            Put("\\u%04x", static_cast<unsigned>(AnsiToUnicode(byte)));
+            Put("\\u%04x", static_cast<unsigned>(character));
         }
     }
     Put("\"");
