@@ -11,14 +11,15 @@ namespace
 const char32_t Replacement = 0xFFFD;
 const iconv_t NoConversion = reinterpret_cast<iconv_t>(-1);
 
-// iconv's name of a Windows code page: "CP932", else "WINDOWS-874".
-iconv_t OpenConversion(const char *to, const char *from, unsigned codePage, bool ansiIsTarget)
+// A conversion between a Windows code page and `unicode` (from the code page
+// when `fromCodePage`), under iconv's name "CP932", else "WINDOWS-874".
+iconv_t OpenConversion(unsigned codePage, const char *unicode, bool fromCodePage)
 {
     const char *forms[] = {"CP%u", "WINDOWS-%u"};
     for (const char *form : forms) {
         char name[32];
         snprintf(name, sizeof name, form, codePage);
-        iconv_t conversion = ansiIsTarget ? iconv_open(name, from) : iconv_open(to, name);
+        iconv_t conversion = fromCodePage ? iconv_open(unicode, name) : iconv_open(name, unicode);
         if (conversion != NoConversion)
             return conversion;
     }
@@ -106,7 +107,7 @@ bool AnsiCodec::Open(unsigned wanted)
     for (const LeadBytes &row : DoubleByteCodePages)
         if (row.codePage == wanted)
             leads = &row;
-    iconv_t to = OpenConversion("UTF-32LE", nullptr, wanted, false);
+    iconv_t to = OpenConversion(wanted, "UTF-32LE", true);
     if (to == NoConversion && wanted == 1252 && codePage == 0) {
         // The C library's conversion modules are missing (libc6 ships them):
         // every byte stays the character of the same value, so texts pass.
@@ -119,7 +120,7 @@ bool AnsiCodec::Open(unsigned wanted)
     }
     if (to == NoConversion)
         return false;
-    iconv_t from = leads ? OpenConversion(nullptr, "UTF-32LE", wanted, true) : NoConversion;
+    iconv_t from = leads ? OpenConversion(wanted, "UTF-32LE", false) : NoConversion;
     if (leads && from == NoConversion) {
         iconv_close(to);
         return false;

@@ -27,6 +27,10 @@ struct FullPath {
     const char *names[MaxNames];
     int count;
     bool trailingSeparator;
+    // A \\?\ path: its names as written, nothing taken out; a name Windows'
+    // file system refuses ("." or "..", empty, with a slash) is invalid.
+    bool literal;
+    bool literalNameInvalid;
 };
 
 bool IsSeparator(char c)
@@ -50,6 +54,19 @@ bool CurrentWindowsFolder(char *out, size_t room)
 {
     char current[HostPathRoom];
     return HostSystem.getcwd(current, sizeof current) && WindowsPathOfHost(current, out, room);
+}
+
+// Adds a name of `length` bytes at `start` to the path's names, `used` bytes
+// of its text taken; false when it does not fit.
+bool AddName(FullPath &full, size_t &used, const char *start, size_t length)
+{
+    if (full.count == MaxNames || used + length + 1 > sizeof full.text)
+        return false;
+    memcpy(full.text + used, start, length);
+    full.text[used + length] = '\0';
+    full.names[full.count++] = full.text + used;
+    used += length + 1;
+    return true;
 }
 
 // Takes `rest`, the part after the drive, apart into names. Windows' own rules:
@@ -88,21 +105,52 @@ DWORD SplitNames(const char *rest, FullPath &full)
         }
         if (length == 0)
             continue;
-        if (full.count == MaxNames || used + length + 1 > sizeof full.text)
+        if (!AddName(full, used, start, length))
             return ERROR_FILENAME_EXCED_RANGE;
-        memcpy(full.text + used, start, length);
-        full.text[used + length] = '\0';
-        full.names[full.count++] = full.text + used;
-        used += length + 1;
     }
     full.trailingSeparator = c > rest && IsSeparator(c[-1]) && full.count > 0;
     return ERROR_SUCCESS;
 }
 
+// A path in the literal form \\?\X:\..., which Windows hands to the file
+// system as written: backslashes alone separate, nothing is taken out.
+DWORD SplitLiteralNames(const char *rest, FullPath &full)
+{
+    full.count = 0;
+    full.trailingSeparator = false;
+    full.literalNameInvalid = false;
+    size_t used = 0;
+    for (const char *c = rest; *c;) {
+        const char *start = ++c; // past the backslash
+        while (*c && *c != '\\')
+            c++;
+        size_t length = static_cast<size_t>(c - start);
+        if (length == 0 && !*c) {
+            full.trailingSeparator = full.count > 0;
+            break;
+        }
+        if (length == 0 || (length == 1 && start[0] == '.') ||
+            (length == 2 && start[0] == '.' && start[1] == '.') || memchr(start, '/', length))
+            full.literalNameInvalid = true;
+        if (!AddName(full, used, start, length))
+            return ERROR_FILENAME_EXCED_RANGE;
+    }
+    return ERROR_SUCCESS;
+}
+
 DWORD MakeFullPath(const char *path, FullPath &full)
 {
+    full.literal = full.literalNameInvalid = false;
     if (!path || !*path)
         return ERROR_PATH_NOT_FOUND;
+    if (strncmp(path, "\\\\?\\", 4) == 0) {
+        // Only a drive's path: \\?\UNC\ and the device namespace name no drive.
+        if (!IsLetter(path[4]) || path[5] != ':' || (path[6] != '\\' && path[6] != '\0'))
+            return strncmp(path + 4, "UNC\\", 4) == 0 ? ERROR_BAD_NETPATH : ERROR_PATH_NOT_FOUND;
+        full.literal = true;
+        full.drive = static_cast<char>(path[4] | 0x20);
+        return SplitLiteralNames(path + 6, full);
+    }
     if (IsSeparator(path[0]) && IsSeparator(path[1]))
         return ERROR_BAD_NETPATH;
 
@@ -224,6 +272,8 @@ DWORD ResolveWindowsPath(const char *path, ResolvedPath &out)
     DWORD error = MakeFullPath(path, full);
     if (error != ERROR_SUCCESS)
         return error;
+    if (full.literalNameInvalid)
+        return ERROR_INVALID_NAME;
     for (int i = 0; i < full.count; i++)
         if (!IsValidName(full.names[i]))
             return ERROR_INVALID_NAME;
@@ -287,8 +337,10 @@ DWORD FullAnsiPath(const char *path, char *out, size_t room)
         return error;
     // The drive letter as written, else the current folder's.
     char composed[HostPathRoom];
-    composed[0] =
-        IsLetter(text[0]) && text[1] == ':' ? text[0] : static_cast<char>(full.drive - 'a' + 'A');
+    const char *written = full.literal ? text + 4 : text;
+    composed[0] = IsLetter(written[0]) && written[1] == ':'
+                      ? written[0]
+                      : static_cast<char>(full.drive - 'a' + 'A');
     composed[1] = ':';
     composed[2] = '\\';
     composed[3] = '\0';

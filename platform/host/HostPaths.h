@@ -34,7 +34,10 @@ struct ResolvedPath {
 // not allow in a name), ERROR_PATH_NOT_FOUND (no such drive, or a folder on
 // the way missing or not a folder), ERROR_BAD_NETPATH (a network path),
 // ERROR_FILENAME_EXCED_RANGE (longer than MAX_PATH).
-// Relative paths are taken from the current folder's Windows path.
+// Relative paths are taken from the current folder's Windows path. A path
+// \\?\X:\... is taken as written: backslashes alone separate names, and "."
+// and "..", an empty name or a slash in a name are invalid, as Windows' file
+// system finds them.
 DWORD ResolveWindowsPath(const char *path, ResolvedPath &out);
 
 // The same for an ANSI path (in the ANSI code page), as the installer's texts are.
@@ -43,9 +46,10 @@ DWORD ResolveAnsiPath(const char *path, ResolvedPath &out);
 // An ANSI path made full as Windows makes it (GetFullPathNameA): from the
 // current folder, or the drive's, when relative; backslashes between the
 // names, "." and ".." and the characters Windows trims taken out, a final
-// separator kept. ERROR_SUCCESS, or the code of ResolveWindowsPath's
-// failures (the names are not checked, nothing is looked up); `out` is
-// then empty.
+// separator kept; a literal \\?\X:\ path as written, without its prefix, as
+// the link object takes it. ERROR_SUCCESS, or the code of
+// ResolveWindowsPath's failures (the names are not checked, nothing is looked
+// up); `out` is then empty.
 DWORD FullAnsiPath(const char *path, char *out, size_t room);
 
 // The Windows path (UTF-8) of an absolute host path, through the drive whose

@@ -166,11 +166,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!ansi)
         return 0;
 
-    // Slashes separate names as backslashes do.
+    // Slashes separate names as backslashes do, but in the literal form
+    // \\?\, taken as written.
     std::string slashes = text;
     for (char &c : slashes)
         c = c == '\\' ? '/' : c;
-    Require(SameResolution(error, path, ResolveAnsiPath(slashes.c_str(), other), other));
+    if (text.compare(0, 4, "\\\\?\\") != 0)
+        Require(SameResolution(error, path, ResolveAnsiPath(slashes.c_str(), other), other));
 
     // Names are found without regard to case. The tree's only names that
     // differ in case alone are files (Zarquel32.EXE and zarquel32.exe), which

@@ -270,6 +270,65 @@ TEST_F(ShellLink, TargetsAreMadeFullAsWindowsDoes)
     EXPECT_EQ(ListFolder(Programs()), "Zarquel.lnk");
 }
 
+// The forms of a destination people type, as the installer passes them
+// (with the final backslash): the folder made, a file copied into it and a
+// shortcut to it, each answered as Windows answers.
+TEST_F(ShellLink, DestinationFormsAreAnsweredAsWindowsAnswersThem)
+{
+    Initialize();
+    WriteFile(DriveC + "/Kit/Zarquel32.exe", "program");
+    MakeFolder(DriveC + "/Zarquel");
+    MakeFolder(DriveC + "/Work");
+    ASSERT_EQ(chdir((DriveC + "/Work").c_str()), 0); // the current folder is C:\Work
+    const struct {
+        const char *destination;
+        DWORD error;        // CreateDirectoryA's last error, and CopyFileA's
+        const char *folder; // made below drive_c
+        const char *target; // the shortcut's target as lnkinfo reads it
+    } rows[] = {
+        {"C:/Slashed/", 0, "Slashed", "C:\\Slashed\\Zarquel32.exe"},
+        {"Relative\\", 0, "Work/Relative", "C:\\Work\\Relative\\Zarquel32.exe"},
+        {"C:DriveRelative\\", 0, "Work/DriveRelative", "C:\\Work\\DriveRelative\\Zarquel32.exe"},
+        // A device name followed by a separator is an ordinary name; as a
+        // folder on the way it must exist.
+        {"C:\\Zarquel\\NUL\\", 0, "Zarquel/NUL", "C:\\Zarquel\\NUL\\Zarquel32.exe"},
+        {"C:\\Zarquel\\com1\\", 0, "Zarquel/com1", "C:\\Zarquel\\com1\\Zarquel32.exe"},
+        {"C:\\NUL\\Zarquel\\", ERROR_PATH_NOT_FOUND, nullptr, nullptr},
+        // The literal form: as written, a final period kept.
+        {"\\\\?\\C:\\Literal\\", 0, "Literal", "C:\\Literal\\Zarquel32.exe"},
+        {"\\\\?\\C:\\Literal\\Dot.\\", 0, "Literal/Dot.", "C:\\Literal\\Dot.\\Zarquel32.exe"},
+        {"\\\\?\\C:\\Literal\\..\\", ERROR_INVALID_NAME, nullptr, nullptr},
+        {"\\\\?\\C:/Literal/", ERROR_PATH_NOT_FOUND, nullptr, nullptr},
+        {"\\\\?\\UNC\\server\\share\\", ERROR_BAD_NETPATH, nullptr, nullptr},
+        // A colon in a name is a stream on NTFS: no folder of that name.
+        {"C:\\Zarquel:x\\", ERROR_INVALID_NAME, nullptr, nullptr},
+        {"\\\\server\\share\\Zarquel\\", ERROR_BAD_NETPATH, nullptr, nullptr},
+        // A single final period goes from a name a separator follows; blanks stay.
+        {"C:\\Dots. . .\\", 0, "Dots. . ", "C:\\Dots. . \\Zarquel32.exe"},
+        {"C:\\Blank \\", 0, "Blank ", "C:\\Blank \\Zarquel32.exe"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.destination);
+        SetLastError(0);
+        BOOL made = CreateDirectoryA(row.destination, nullptr);
+        EXPECT_EQ(made, row.error == 0);
+        EXPECT_EQ(GetLastError(), row.error);
+        std::string program = std::string(row.destination) + "Zarquel32.exe";
+        SetLastError(0);
+        EXPECT_EQ(CopyFileA("C:\\Kit\\Zarquel32.exe", program.c_str(), FALSE), row.error == 0);
+        EXPECT_EQ(GetLastError(), row.error);
+        if (!row.folder)
+            continue;
+        EXPECT_EQ(ReadFile(DriveC + "/" + row.folder + "/Zarquel32.exe"), "program");
+        ASSERT_EQ(CreateShortcut(program.c_str(), row.destination,
+                                 "C:\\WINDOWS\\Start Menu\\Programs\\Zarquel.lnk", "Zarquel"),
+                  S_OK);
+        EXPECT_EQ(LnkInfo(Programs() + "/Zarquel.lnk", "Local path"), row.target);
+    }
+    EXPECT_EQ(ListFolder(DriveC),
+              "Blank  | Dots. .  | Kit | Literal | Slashed | WINDOWS | Work | Zarquel");
+}
+
 // In a double-byte code page the local base path is the target's ANSI bytes
 // (a trail byte 0x5C among them), with its UTF-16 form beside it.
 TEST_F(ShellLink, ATargetInADoubleByteCodePageKeepsItsCharacters)

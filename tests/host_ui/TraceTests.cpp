@@ -4,6 +4,7 @@
 #include "StandIns.h"
 
 #include "installer/InstallerState.h"
+#include "platform/declarations/Codepage.h"
 #include "ui/SetupBox.h"
 #include "ui/ShowBox.h"
 #include "ui/resources/ResourceIds.h"
@@ -138,6 +139,21 @@ TEST_F(TraceTest, EscapesTextsAndWritesThemInUtf8)
     }
     EXPECT_NE(all.find("\\u0001\\u001f"), std::string::npos);
     EXPECT_NE(all.find("line\\nbreak, tab\\t, return\\r"), std::string::npos);
+}
+
+// In a double-byte code page a character's trail byte is never escaped, nor
+// taken for a quote or a backslash: 表 is 95 5C in 932.
+TEST_F(TraceTest, WritesDoubleByteCharactersWhole)
+{
+    ASSERT_TRUE(UseAnsiCodePage(932));
+    HWND window = CreateDialogParamA(nullptr, "ShowBox", nullptr, nullptr, 0);
+    ASSERT_NE(window, nullptr);
+    SetWindowTextA(GetDlgItem(window, StatusText),
+                   "  Copying C:\\Zarquel\x95\x5C\\\x83\x5C\x95\"\"");
+    DestroyWindow(window);
+    UseAnsiCodePage(1252);
+    EXPECT_EQ(TraceEvents("status").back().at("text"),
+              "  Copying C:\\Zarquel\xE8\xA1\xA8\\\xE3\x82\xBD\xEF\xBF\xBD\"");
 }
 
 TEST_F(TraceTest, RecordsMessageBoxesAndTheirAnswers)

@@ -388,6 +388,26 @@ def ansi_destination(s):
             f"the folder is named {ANSI_FOLDER!r} on the host (UTF-8)")
 
 
+@case("faults", sides=("host", "runner"))
+def double_byte_destination(s):
+    """A destination whose last character ends in the byte 0x5C, the
+    backslash, in the machine's ANSI code page (表 is 95 5C in 932, 運 DF 5C
+    in 936, 功 A5 5C in 950), typed without the final backslash: the files go
+    into that folder, not beside it. Wine's side of it, under a locale of
+    that code page, is the destination-forms table's."""
+    prepare(s)
+    for code_page, folder in ((932, "Zarquel\u8868"), (936, "Zarquel\u904b"),
+                              (950, "Zarquel\u529f")):
+        s.side.set_code_page(code_page)
+        dest = "C:\\" + folder + "\\"
+        before = s.snapshot()
+        result = s.run("type C:\\" + folder, "press OK")
+        s.expect_run(result, [FINISHED])
+        s.expect_disk(before, dest, range(35), links=dest)
+        s.check(os.path.isdir(os.path.join(s.side.drive_folder("c"), folder)),
+                f"code page {code_page}: the folder is named {folder!r} on the host (UTF-8)")
+
+
 @case("faults")
 def ansi_kit_path(s):
     """Windows-1252 letters in the kit's path."""
