@@ -304,8 +304,8 @@ DESTINATION_FORMS = (
 # Rows that a side does not yet play as Windows does, with the reason
 # (docs/differential.md): played under Wine only.
 EXPECTED_DIFFERENCES = {
-    "long_path_prefix": "the host platform refuses a \\\\?\\ path: \"Invalid specification for "
-                        "destination folder.\", where Windows NT and Wine install",
+    "long_path_prefix": "the same files and boxes, but the host's shortcuts name their targets "
+                        "without the \\\\?\\ prefix (C:\\Zarquel\\Zarquel32.exe), Wine's with it",
 }
 
 
