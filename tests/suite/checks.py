@@ -65,18 +65,19 @@ def link_fields(path, code_page=1252):
     return tuple(info.get(key) for key in ("Local path", "Working directory", "Description"))
 
 
-def expect_links(checks, programs, folder, names, code_page=1252):
+def expect_links(checks, programs, folder, names, code_page=1252, working=None):
     """The shortcuts `names` in the Programs folder `programs`, read back by
-    lnkinfo (in the ANSI code page `code_page`), point into `folder`."""
+    lnkinfo (in the ANSI code page `code_page`), point into `folder`, their
+    working folder `working` (by default `folder`)."""
     for link, program, description in LINKS:
         if link not in names:
             continue
         path = os.path.join(programs, link)
         if not checks.check(os.path.isfile(path), f"shortcut {link} written"):
             continue
-        target, working, shown = link_fields(path, code_page)
+        target, working_read, shown = link_fields(path, code_page)
         checks.equal(target, folder + program, f"{link}: target")
-        checks.equal(working, folder, f"{link}: working folder")
+        checks.equal(working_read, working or folder, f"{link}: working folder")
         checks.equal(shown, description, f"{link}: description")
 
 

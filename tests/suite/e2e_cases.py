@@ -229,11 +229,17 @@ def windows_1252_folder(s):
 # (Traditional Chinese) 功 A5 5C, 許 B3 5C. キット (83 4C ...) and ネット
 # (83 6C ...) differ only in a trail byte that reads as 'L' or 'l' alone.
 
-DestinationForm = namedtuple("DestinationForm",
-                             "name code_page kit entry boxes installed started_as",
-                             defaults=(INSTALLER_NAME,))
+DestinationForm = namedtuple(
+    "DestinationForm", "name code_page kit entry boxes installed started_as links working parent",
+    defaults=(INSTALLER_NAME, None, None, None))
+# installed: the folder with the 35 files (None: nothing copied); links: the
+# folder the shortcuts' targets name, the shell link object having made it
+# full (default `installed`); working: their working folder, stored as the
+# installer gives it (default the entry with its final backslash); parent: a
+# folder made before the run.
 
 INSTALLED = [FINISHED]
+LONG_FOLDER = "C:\\" + "d" * 256  # 259 characters
 
 DESTINATION_FORMS = (
     DestinationForm("cp932_trail_5c", 932, "DISK1", "C:\\Zarquel\u8868", INSTALLED,
@@ -265,8 +271,50 @@ DESTINATION_FORMS = (
                     INSTALLED, "D:\\\u30cd\u30c3\u30c8\\"),
     # The same folder in other ASCII letters is the kit's own: nothing is copied.
     DestinationForm("cp932_kitto_own_folder", 932, "K\u30ad\u30c3\u30c8", "d:\\k\u30ad\u30c3\u30c8",
-                    [folder_exists("OK"), FINISHED], None),
+                    [folder_exists("OK"), FINISHED], None, links="d:\\k\u30ad\u30c3\u30c8\\"),
+    # Path forms in Windows-1252. Forward slashes and a drive-relative entry
+    # (the current folder of drive C: is its root) name C:\Zarquel\.
+    DestinationForm("forward_slashes", 1252, "DISK1", "C:/Zarquel/", INSTALLED, "C:\\Zarquel\\"),
+    DestinationForm("drive_relative", 1252, "DISK1", "C:Zarquel", INSTALLED, "C:\\Zarquel\\"),
+    # Trailing dots and blanks of a name are not part of it; the blanks at the
+    # end of the entry are trimmed first.
+    DestinationForm("trailing_dot", 1252, "DISK1", "C:\\Zarquel.", INSTALLED, "C:\\Zarquel\\"),
+    DestinationForm("trailing_dots_and_blank", 1252, "DISK1", "C:\\Zarquel. .", INSTALLED,
+                    "C:\\Zarquel. \\", links="C:\\Zarquel. \\"),
+    # A device name as the last level, before the final backslash, is a folder
+    # name; as an earlier level it is a device, not a folder.
+    DestinationForm("device_name_last", 1252, "DISK1", "C:\\CON", INSTALLED, "C:\\CON\\"),
+    DestinationForm("device_name_com1", 1252, "DISK1", "C:\\COM1", INSTALLED, "C:\\COM1\\"),
+    DestinationForm("device_name_in_folder", 1252, "DISK1", "C:\\Zarquel\\NUL", INSTALLED,
+                    "C:\\Zarquel\\NUL\\", parent="C:\\Zarquel\\"),
+    DestinationForm("device_name_earlier", 1252, "DISK1", "C:\\NUL\\Zarquel", [INVALID_PATH], None),
+    DestinationForm("device_name_lpt1_earlier", 1252, "DISK1", "C:\\LPT1\\Zarquel", [INVALID_PATH],
+                    None),
+    # 259, 260 and 261 characters: no room for the final backslash, and only
+    # 259 characters are read.
+    DestinationForm("length_259", 1252, "DISK1", LONG_FOLDER, [INVALID_SPEC], None),
+    DestinationForm("length_260", 1252, "DISK1", LONG_FOLDER + "e", [INVALID_SPEC], None),
+    DestinationForm("length_261", 1252, "DISK1", LONG_FOLDER + "ef", [INVALID_SPEC], None),
+    # The prefix that turns off the parsing of a path: Windows NT takes it in
+    # the ANSI operations too.
+    DestinationForm("long_path_prefix", 1252, "DISK1", "\\\\?\\C:\\Zarquel", INSTALLED,
+                    "C:\\Zarquel\\", links="\\\\?\\C:\\Zarquel\\"),
 )
+
+# Rows that a side does not yet play as Windows does, with the reason
+# (docs/differential.md): played under Wine only.
+EXPECTED_DIFFERENCES = {
+    "long_path_prefix": "the same files and boxes, but the host's shortcuts name their targets "
+                        "without the \\\\?\\ prefix (C:\\Zarquel\\Zarquel32.exe), Wine's with it",
+}
+
+
+def typed_folder(form):
+    """The destination as the installer keeps it: the entry with its final
+    backslash, or the default."""
+    if not form.entry:
+        return "C:\\Zarquel\\"
+    return form.entry if form.entry.endswith("\\") else form.entry + "\\"
 
 
 def destination_form(form):
@@ -274,19 +322,26 @@ def destination_form(form):
         s.side.set_code_page(form.code_page)
         s.side.make_kit(parts=(form.kit,), started_as=form.started_as)
         s.side.make_programs_folder()
+        if form.parent:
+            os.makedirs(s.side.host_path(form.parent))
+        refused = form.boxes[0] in (INVALID_PATH, INVALID_SPEC)
         actions = (["type " + form.entry] if form.entry else []) + ["press OK"]
-        if form.boxes and form.boxes[0] == folder_exists("OK"):
+        if form.boxes[0] == folder_exists("OK"):
             actions.append("answer OK")
+        if refused:
+            actions.append("press Cancel")
         before = folder_snapshot(s.side.kit)
         run = s.run(*actions)
         s.expect_boxes(run, form.boxes)
         if form.installed:
             s.expect_installed(form.installed, range(35))
-            s.expect_links(form.installed)
         else:
             s.equal(folder_snapshot(s.side.kit), before, "the kit folder after the run")
-            s.expect_links(form.entry + "\\")
-        if form.installed != "C:\\Zarquel\\":
+        if refused:
+            s.expect_no_links()
+        else:
+            s.expect_links(form.links or form.installed, form.working or typed_folder(form))
+        if form.installed != "C:\\Zarquel\\" and form.parent != "C:\\Zarquel\\":
             s.expect_absent("C:\\Zarquel\\")
     play.__name__ = form.name
     play.__doc__ = f"Destination form {form.entry or '(the default)'} in code page {form.code_page}."
@@ -294,4 +349,8 @@ def destination_form(form):
 
 
 for _form in DESTINATION_FORMS:
-    case("e2e")(destination_form(_form))
+    if _form.name in EXPECTED_DIFFERENCES:
+        case("e2e", sides=("wine",),
+             differs=EXPECTED_DIFFERENCES[_form.name])(destination_form(_form))
+    else:
+        case("e2e")(destination_form(_form))

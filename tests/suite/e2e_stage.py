@@ -96,13 +96,14 @@ class ScenarioStage(checks.Checks):
     def expect_absent(self, folder):
         self.check(not os.path.exists(self.side.host_path(folder)), f"{folder} was not created")
 
-    def expect_links(self, folder):
-        """Both shortcut files, read back by lnkinfo, point into `folder`."""
+    def expect_links(self, folder, working=None):
+        """Both shortcut files, read back by lnkinfo, point into `folder`; their
+        working folder is `working`, by default `folder`."""
         programs = self.side.programs_folder()
         present = sorted(os.listdir(programs)) if os.path.isdir(programs) else []
         self.equal(present, sorted(LINK_NAMES), "files in the Programs folder")
         checks.expect_links(self, programs, folder, [n for n in LINK_NAMES if n in present],
-                            self.side.code_page)
+                            self.side.code_page, working)
 
     def expect_no_links(self):
         programs = self.side.programs_folder()
