@@ -9,6 +9,7 @@
     run faults SIDE NAME --work DIR [program options: --host, --runner, --i686,
                                      --build, --template]
     run shipping NAME --work DIR --build WIN64 --host EXE --runner WIN32RUN --i686 EXE
+    run docs [--check]                             rewrite (check) the cases' tables in docs/
 
 `e2e`, `faults` and `shipping` run one test through pytest (test_e2e.py,
 test_faults.py, test_shipping.py: the distributor's kit, tools/make-kit --from);
@@ -24,7 +25,7 @@ import sys
 
 import pytest
 
-from suite import cases, machines
+from suite import cases, doctables, machines
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -63,11 +64,23 @@ def main(argv):
     parser = argparse.ArgumentParser(prog="tests/suite/run", description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("command", choices=("prepare", "contract", "user", "list", "e2e",
-                                            "faults", "shipping"))
+                                            "faults", "shipping", "docs"))
     parser.add_argument("names", nargs="*")
     parser.add_argument("--work", help="work folder under build/")
     parser.add_argument("--build", help="the x86_64 Windows build folder")
+    parser.add_argument("--check", action="store_true",
+                        help="docs: only check that the tables are up to date")
     args, rest = parser.parse_known_args(argv)
+
+    if args.command == "docs":
+        try:
+            messages = doctables.run(args.check)
+        except doctables.DescriptionError as error:
+            print(f"tests/suite/run docs: {error}", file=sys.stderr)
+            return 1
+        for message in messages:
+            print(message, file=sys.stderr if args.check else sys.stdout)
+        return 1 if args.check and messages else 0
 
     if args.command == "list" and args.names == ["shipping"]:
         print("\n".join(shipping_tests()))
