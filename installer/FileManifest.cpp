@@ -3,6 +3,7 @@
 #include "installer/InstallerState.h"
 #include "installer/PathText.h"
 #include "ui/MessageReporter.h"
+#include "ui/resources/ProductTexts.h"
 
 const char *const FileManifest[ManifestRowCount] = {
     "Zarquel32.EXE",  "Zarquel32.HLP", "Mirtan.EXE",     "Zarquel.TXT", "Zarquel.DOC",
@@ -70,15 +71,15 @@ void InstallManifestRow(int row, uint32_t &problemFlags)
 {
     const char *name = FileManifest[row];
 
-    ComposeText(InstallerState.WorkPath, "  Copying ", name);
+    ComposeText(InstallerState.WorkPath, CopyingStatus, name);
     SetWindowTextA(InstallerState.StatusLine, InstallerState.WorkPath);
 
     MessageCode code = MakeMessageCode(row < FirstWarningRow ? MsgError : MsgWarning, BtnOk);
     const char *problem = nullptr;
     if (!PresentInSetupFolder(name))
-        problem = "File %s is missing!";
+        problem = FileMissingFormat;
     else if (InstallerState.CopyNeeded != 0 && !CopyToDestination(name))
-        problem = "Failed to copy file %s!";
+        problem = CopyFailedFormat;
 
     if (problem != nullptr && row != SilentRow) {
         ReportMessage(code, problem, name);

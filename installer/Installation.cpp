@@ -8,13 +8,10 @@
 #include "ui/MessageReporter.h"
 #include "ui/SetupBox.h"
 #include "ui/ShowBox.h"
+#include "ui/resources/ProductTexts.h"
 
 namespace
 {
-
-// The main program is looked for under this name; the manifest copies it as
-// "Zarquel32.EXE", which the file system takes for the same file.
-const char MainProgramName[] = "Zarquel32.exe";
 
 // Points `programName` in DestFolder from `linkName` in ProgramsFolder.
 HRESULT WriteShortcut(const char *programName, const char *linkName, const char *description)
@@ -29,19 +26,11 @@ HRESULT WriteShortcut(const char *programName, const char *linkName, const char 
 void ReportOutcome(uint32_t problemFlags)
 {
     if (problemFlags & FilesIncomplete)
-        ReportMessage(MakeMessageCode(MsgWarning, BtnOk),
-                      "Installation of the Zarquel files has finished,\n"
-                      "but some files are missing!  Read MS Word file\n"
-                      "Zarquel.DOC or text file Zarquel.TXT to see list\n"
-                      "of expected files.");
+        ReportMessage(MakeMessageCode(MsgWarning, BtnOk), FilesMissingText);
     if (problemFlags & ShortcutFailed)
-        ReportMessage(MakeMessageCode(MsgError, BtnOk),
-                      "Installation of Zarquel onto the Start Menu failed!\n"
-                      "Read MS Word file Zarquel.DOC or text file Zarquel.TXT\n"
-                      "for instructions on installing manually.");
+        ReportMessage(MakeMessageCode(MsgError, BtnOk), StartMenuFailedText);
     if (problemFlags == 0)
-        ReportMessage(MakeMessageCode(MsgInformation, BtnOk),
-                      "Installation of the Zarquel software has finished.\n");
+        ReportMessage(MakeMessageCode(MsgInformation, BtnOk), FinishedText);
 }
 
 } // namespace
@@ -54,8 +43,8 @@ int RunInstallation(HINSTANCE instance, HINSTANCE, LPSTR, int)
     DeriveProgramsFolder();
 
     if (!PresentInSetupFolder(MainProgramName)) {
-        ReportMessage(MakeMessageCode(MsgError, BtnOk),
-                      "Zarquel software is not in Setup's folder:\n%s", InstallerState.SetupFolder);
+        ReportMessage(MakeMessageCode(MsgError, BtnOk), NotInSetupFolderFormat,
+                      InstallerState.SetupFolder);
         return 0;
     }
 
@@ -72,9 +61,9 @@ int RunInstallation(HINSTANCE instance, HINSTANCE, LPSTR, int)
     CoInitialize(nullptr);
     // Either shortcut missing from the Start Menu is a failure the user must
     // hear of; both are tried whatever the first one gave.
-    if (FAILED(WriteShortcut("Zarquel32.exe", "Zarquel - Win32 Data Plotter.lnk", "Zarquel")))
+    if (FAILED(WriteShortcut(MainProgramName, ZarquelLinkName, ZarquelLinkDescription)))
         problemFlags |= ShortcutFailed;
-    if (FAILED(WriteShortcut("Mirtan.exe", "Mirtan - Nonlinear Curve Fitter.lnk", "Mirtan")))
+    if (FAILED(WriteShortcut(MirtanLinkProgram, MirtanLinkName, MirtanLinkDescription)))
         problemFlags |= ShortcutFailed;
 
     SendMessageA(progressWindow, WM_CLOSE, 0, 0);

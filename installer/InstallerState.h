@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/WinApi.h"
+#include "ui/resources/ProductTexts.h"
 
 // 259 characters and the terminating zero: the width of a path in this system.
 enum { PathRoom = 260 };
@@ -12,7 +13,7 @@ struct InstallerStateRecord {
     int32_t CopyNeeded = 1;
     // The progress window's status text control; null while no window exists.
     HWND StatusLine = nullptr;
-    char DestFolder[PathRoom] = "C:\\Zarquel\\";
+    char DestFolder[PathRoom] = DefaultDestEntry "\\";
     // A Windows directory of 239 characters makes a Programs folder of 260.
     char ProgramsFolder[PathRoom + 1] = "";
     // The Programs folder and a shortcut file name of up to 35 characters.

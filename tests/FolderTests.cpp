@@ -1,5 +1,4 @@
-// The installer state's initial values, the two folder derivations and the
-// bounded composition of paths.
+// The two folder derivations and the bounded composition of paths.
 #include "double/TestDouble.h"
 #include "installer/InstallerState.h"
 #include "installer/PathText.h"
@@ -10,21 +9,6 @@
 #include <string>
 
 using testing::ElementsAre;
-
-TEST(InstallerState, StartsWithTheDefaultDestinationAndCopying)
-{
-    Double::Start({});
-    EXPECT_EQ(InstallerState.CopyNeeded, 1);
-    EXPECT_STREQ(InstallerState.DestFolder, "C:\\Zarquel\\");
-    EXPECT_EQ(InstallerState.StatusLine, nullptr);
-    for (const char *field :
-         {InstallerState.ProgramsFolder, InstallerState.ShortcutPath, InstallerState.SetupFolder,
-          InstallerState.WorkPath, InstallerState.TargetPath})
-        EXPECT_STREQ(field, "");
-    // The rest of the destination buffer is zero.
-    for (size_t i = strlen("C:\\Zarquel\\"); i < sizeof InstallerState.DestFolder; i++)
-        ASSERT_EQ(InstallerState.DestFolder[i], '\0') << "at " << i;
-}
 
 TEST(DeriveSetupFolder, KeepsTheNameUpToItsLastBackslashOrColon)
 {

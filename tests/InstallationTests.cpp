@@ -53,6 +53,18 @@ int RunScenario(const Double::Scenario &scenario, char *commandLine = nullptr)
     return RunInstallation(Double::Module, nullptr, commandLine, SW_SHOWDEFAULT);
 }
 
+// The calls of the run so far but those by which a window is centred: the
+// centring is CenterOnDesktop's, checked by where the windows end up.
+Calls CallsBesideCentring()
+{
+    Calls kept;
+    for (const std::string &call : Double::Calls())
+        if (call.rfind("GetWindowRect(", 0) != 0 && call != "GetDesktopWindow()" &&
+            call.rfind("MoveWindow(", 0) != 0)
+            kept.push_back(call);
+    return kept;
+}
+
 Calls Opening()
 {
     return {"GetModuleFileNameA(module, 260)",
@@ -60,10 +72,6 @@ Calls Opening()
             "OpenForReading(\"D:\\DISK1\\Zarquel32.exe\")",
             "CloseFile(\"D:\\DISK1\\Zarquel32.exe\")",
             "DialogBoxParamA(module, \"SetupBox\", null, SetupBoxProc, 0)",
-            "GetWindowRect(SetupBox)",
-            "GetDesktopWindow()",
-            "GetWindowRect(desktop)",
-            "MoveWindow(SetupBox, 169, 165, 301, 150, 0)",
             "GetDlgItem(SetupBox, 101)",
             "SendMessageA(SetupBox.101, EM_LIMITTEXT, 260, 0)",
             "SetDlgItemTextA(SetupBox, 101, \"C:\\Zarquel\\\")",
@@ -130,7 +138,7 @@ TEST(RunInstallation, CancelEndsTheRunWithoutAMessage)
 
     Calls expected = Opening();
     Append(expected, {"> press 2", "EndDialog(SetupBox, 0)"});
-    EXPECT_EQ(Double::Calls(), expected);
+    EXPECT_EQ(CallsBesideCentring(), expected);
     EXPECT_EQ(InstallerState.CopyNeeded, 1);
 }
 
@@ -143,8 +151,6 @@ TEST(RunInstallation, InstallsEveryFileAndBothShortcutsInOrder)
            {"> press 1", "GetDlgItemTextA(SetupBox, 101, 260)", "SetLastError(0)",
             "CreateDirectoryA(\"C:\\Zarquel\\\", null)", "GetLastError()", "EndDialog(SetupBox, 1)",
             "CreateDialogParamA(module, \"ShowBox\", null, ShowBoxProc, 0)",
-            "GetWindowRect(ShowBox)", "GetDesktopWindow()", "GetWindowRect(desktop)",
-            "MoveWindow(ShowBox, 195, 220, 250, 40, 0)",
             "SetWindowTextA(ShowBox, \"Zarquel Software Installation Status\")",
             "GetDlgItem(ShowBox, 201)", "SetWindowTextA(ShowBox.201, \"  Please wait...\")"});
     for (const std::string name : ExpectedManifest)
@@ -162,7 +168,11 @@ TEST(RunInstallation, InstallsEveryFileAndBothShortcutsInOrder)
     Append(expected,
            {"SendMessageA(ShowBox, WM_CLOSE, 0, 0)", "DestroyWindow(ShowBox)",
             "lstrlenA(\"Installation of the Zarquel software has finished.\\n\")", Information});
-    EXPECT_EQ(Double::Calls(), expected);
+    EXPECT_EQ(CallsBesideCentring(), expected);
+    // Both windows were centred, each once (where to: CenterOnDesktop's test).
+    EXPECT_THAT(Double::CallsTo("MoveWindow"),
+                ElementsAre(testing::StartsWith("MoveWindow(SetupBox, "),
+                            testing::StartsWith("MoveWindow(ShowBox, ")));
 
     EXPECT_EQ(InstallerState.StatusLine, nullptr);
     EXPECT_EQ(Double::OpenFiles(), 0);

@@ -63,15 +63,16 @@ TEST_F(SetupBox, OpensCentredWithTheFoldersAndTheFocusOnOk)
 {
     Open();
     EXPECT_EQ(SetupBoxProc(dialog, WM_INITDIALOG, 0, 0), 0);
-    EXPECT_THAT(Double::Calls(),
-                ElementsAre("GetWindowRect(SetupBox)", "GetDesktopWindow()",
-                            "GetWindowRect(desktop)", "MoveWindow(SetupBox, 169, 165, 301, 150, 0)",
-                            "GetDlgItem(SetupBox, 101)",
-                            "SendMessageA(SetupBox.101, EM_LIMITTEXT, 260, 0)",
-                            "SetDlgItemTextA(SetupBox, 101, \"C:\\Zarquel\\\")",
-                            "SetDlgItemTextA(SetupBox, 102, \"C:\\WINDOWS\\Start "
-                            "Menu\\Programs\\\")",
-                            "GetDlgItem(SetupBox, 1)", "SetFocus(SetupBox.1)"));
+    // 301 x 150 in the middle of the 640 x 480 desktop.
+    RECT place = Double::WindowRect(dialog);
+    EXPECT_THAT((std::vector<LONG>{place.left, place.top, place.right, place.bottom}),
+                ElementsAre(169, 165, 470, 315));
+    EXPECT_EQ(Double::WindowText(Double::Window("SetupBox.101")), "C:\\Zarquel\\");
+    EXPECT_EQ(Double::WindowText(Double::Window("SetupBox.102")),
+              "C:\\WINDOWS\\Start Menu\\Programs\\");
+    EXPECT_THAT(Double::CallsTo("SendMessageA"),
+                ElementsAre("SendMessageA(SetupBox.101, EM_LIMITTEXT, 260, 0)"));
+    EXPECT_THAT(Double::CallsTo("SetFocus"), ElementsAre("SetFocus(SetupBox.1)"));
 }
 
 TEST_F(SetupBox, AcceptsACreatedFolderInTheOrderTheCallsMatter)

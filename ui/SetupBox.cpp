@@ -4,6 +4,7 @@
 #include "installer/PathText.h"
 #include "ui/CenterOnDesktop.h"
 #include "ui/MessageReporter.h"
+#include "ui/resources/ProductTexts.h"
 #include "ui/resources/ResourceIds.h"
 
 #include <string.h>
@@ -11,8 +12,7 @@
 namespace
 {
 
-const char DefaultDestFolder[] = "C:\\Zarquel\\";
-const char InvalidSpecification[] = "Invalid specification for destination folder.";
+const char DefaultDestFolder[] = DefaultDestEntry "\\";
 
 void OnInitDialog(HWND dialog)
 {
@@ -55,14 +55,12 @@ bool CreateOrConfirmFolder()
     case ERROR_SUCCESS:
         return true;
     case ERROR_ALREADY_EXISTS:
-        return ReportMessage(MakeMessageCode(MsgProceed, BtnOkCancel),
-                             "A folder with that name already exists.\nUse that folder?") == IDOK;
+        return ReportMessage(MakeMessageCode(MsgProceed, BtnOkCancel), FolderExistsText) == IDOK;
     case ERROR_PATH_NOT_FOUND:
-        ReportMessage(MakeMessageCode(MsgError, BtnOk),
-                      "Invalid path to specified destination folder.");
+        ReportMessage(MakeMessageCode(MsgError, BtnOk), InvalidPathText);
         return false;
     default:
-        ReportMessage(MakeMessageCode(MsgError, BtnOk), InvalidSpecification);
+        ReportMessage(MakeMessageCode(MsgError, BtnOk), InvalidSpecText);
         return false;
     }
 }
@@ -70,7 +68,7 @@ bool CreateOrConfirmFolder()
 void OnOk(HWND dialog)
 {
     if (!NormaliseEntry(dialog) || IsBlankOrControl(InstallerState.DestFolder[0])) {
-        ReportMessage(MakeMessageCode(MsgError, BtnOk), InvalidSpecification);
+        ReportMessage(MakeMessageCode(MsgError, BtnOk), InvalidSpecText);
         return;
     }
     if (!CreateOrConfirmFolder())

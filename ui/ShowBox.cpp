@@ -2,6 +2,7 @@
 
 #include "installer/InstallerState.h"
 #include "ui/CenterOnDesktop.h"
+#include "ui/resources/ProductTexts.h"
 #include "ui/resources/ResourceIds.h"
 
 INT_PTR CALLBACK ShowBoxProc(HWND window, UINT message, WPARAM, LPARAM)
@@ -9,7 +10,7 @@ INT_PTR CALLBACK ShowBoxProc(HWND window, UINT message, WPARAM, LPARAM)
     switch (message) {
     case WM_INITDIALOG:
         CenterOnDesktop(window);
-        SetWindowTextA(window, "Zarquel Software Installation Status");
+        SetWindowTextA(window, ProgressCaption);
         InstallerState.StatusLine = GetDlgItem(window, StatusText);
         SetWindowTextA(InstallerState.StatusLine, "  Please wait...");
         return TRUE;

@@ -36,12 +36,34 @@ int CloneFile(int target, int source)
 
 } // namespace
 
+// Each entry by its name, so that two calls of one type (stat and lstat, mkdir
+// and chmod, symlink and rename) cannot trade places unseen; an entry left out
+// is a compile error under GCC (-Wmissing-field-initializers).
 constexpr HostSystemCalls HostSystemDefaults = {
-    OpenFile,    close,           read,     write,      stat,     lstat,  fstat,
-    ControlFile, futimens,        mkdir,    chmod,      symlink,  rename, linkat,
-    unlink,      flock,           getcwd,   realpath,   readlink,
+    .open = OpenFile,
+    .close = close,
+    .read = read,
+    .write = write,
+    .stat = stat,
+    .lstat = lstat,
+    .fstat = fstat,
+    .fcntl = ControlFile,
+    .futimens = futimens,
+    .mkdir = mkdir,
+    .chmod = chmod,
+    .symlink = symlink,
+    .rename = rename,
+    .linkat = linkat,
+    .unlink = unlink,
+    .flock = flock,
+    .getcwd = getcwd,
+    .realpath = realpath,
+    .readlink = readlink,
 #if defined(__linux__)
-    CloneFile,   copy_file_range, sendfile, getdents64,
+    .clone = CloneFile,
+    .copy_file_range = copy_file_range,
+    .sendfile = sendfile,
+    .getdents64 = getdents64,
 #endif
 };
 

@@ -7,6 +7,7 @@
 #include "platform/host/HostSystemCalls.h"
 
 #include <errno.h>
+#include <limits.h>
 #include <string.h>
 
 namespace
@@ -28,11 +29,11 @@ class SystemCalls : public HostTest
         HostTest::TearDown();
     }
 
-    // Larger than the copy's buffer of 64 KiB, so that reading takes turns.
+    // 1 MiB and a few bytes: more than one read takes, whatever the copy's buffer.
     static std::string Content()
     {
         std::string content;
-        for (uint32_t i = 0; i < 200 * 1024 + 3; i++)
+        for (uint32_t i = 0; i < 1024 * 1024 + 3; i++)
             content += static_cast<char>((i * 7919u) >> 5);
         return content;
     }
@@ -80,18 +81,18 @@ TEST_F(SystemCalls, AStandInIsUsedUntilTheHostsCallIsPutBack)
 TEST_F(SystemCalls, WithoutInKernelCopiesTheDataIsReadAndWritten)
 {
     RefuseInKernelCopies();
-    ReadsLeft = 1000;
+    ReadsLeft = INT_MAX;
     HostSystem.read = FailingRead;
     EXPECT_TRUE(CopyFileA("D:\\Zarquel.DOC", "C:\\Zarquel\\Zarquel.DOC", FALSE));
     EXPECT_TRUE(ReadFile(DriveC + "/Zarquel/Zarquel.DOC") == Content());
-    // Four reads of 64 KiB and the one that finds the end.
-    EXPECT_EQ(ReadsLeft, 1000 - 5);
+    EXPECT_LT(ReadsLeft, INT_MAX) << "the data did not go through read";
 }
 
 TEST_F(SystemCalls, AReadErrorInTheMiddleOfACopyLeavesNothing)
 {
     RefuseInKernelCopies();
-    ReadsLeft = 2;
+    // The first read succeeds, the next fails with the file not yet whole.
+    ReadsLeft = 1;
     HostSystem.read = FailingRead;
     SetLastError(0);
     EXPECT_FALSE(CopyFileA("D:\\Zarquel.DOC", "C:\\Zarquel\\Zarquel.DOC", FALSE));

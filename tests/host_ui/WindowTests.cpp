@@ -298,12 +298,16 @@ TEST_F(WindowTest, AnUnhandledCloseRequestIsTheCancelCommand)
 TEST_F(WindowTest, TheLimitBoundsTypingButNotTheProgram)
 {
     // The modal loop: the typed text is cut at the limit, a text set by the
-    // program is not.
+    // program is not. The procedure limits the field to 8 characters, sets
+    // `programText` when there is one and ends with the field's length at OK.
+    static const char *programText;
     static HWND dialogSeen;
     auto proc = [](HWND dialog, UINT message, WPARAM wParam, LPARAM) -> INT_PTR {
         if (message == WM_INITDIALOG) {
             dialogSeen = dialog;
             SendMessageA(GetDlgItem(dialog, DestFolderEdit), EM_LIMITTEXT, 8, 0);
+            if (programText != nullptr)
+                SetDlgItemTextA(dialog, DestFolderEdit, programText);
             return TRUE;
         }
         if (message == WM_COMMAND && LOWORD(wParam) == IDOK) {
@@ -314,26 +318,20 @@ TEST_F(WindowTest, TheLimitBoundsTypingButNotTheProgram)
         }
         return FALSE;
     };
-    Answer("text C:\\A-much-longer-folder\nok\n");
-    EXPECT_EQ(DialogBoxParamA(nullptr, "SetupBox", nullptr, proc, 0), 8);
-    EXPECT_FALSE(IsWindow(dialogSeen));
-
-    Answer("ok\n");
-    auto setter = [](HWND dialog, UINT message, WPARAM wParam, LPARAM) -> INT_PTR {
-        if (message == WM_INITDIALOG) {
-            SendMessageA(GetDlgItem(dialog, DestFolderEdit), EM_LIMITTEXT, 8, 0);
-            SetDlgItemTextA(dialog, DestFolderEdit, "C:\\A-much-longer-folder");
-            return TRUE;
-        }
-        if (message == WM_COMMAND && LOWORD(wParam) == IDOK) {
-            char text[64];
-            GetDlgItemTextA(dialog, DestFolderEdit, text, sizeof text);
-            EndDialog(dialog, static_cast<INT_PTR>(strlen(text)));
-            return TRUE;
-        }
-        return FALSE;
+    const struct {
+        const char *programText;
+        const char *answers;
+        INT_PTR length;
+    } cases[] = {
+        {nullptr, "text C:\\A-much-longer-folder\nok\n", 8},
+        {"C:\\A-much-longer-folder", "ok\n", 23},
     };
-    EXPECT_EQ(DialogBoxParamA(nullptr, "SetupBox", nullptr, setter, 0), 23);
+    for (const auto &c : cases) {
+        programText = c.programText;
+        Answer(c.answers);
+        EXPECT_EQ(DialogBoxParamA(nullptr, "SetupBox", nullptr, proc, 0), c.length) << c.answers;
+        EXPECT_FALSE(IsWindow(dialogSeen));
+    }
 }
 
 TEST_F(WindowTest, ComputesRectanglesFromDialogUnits)

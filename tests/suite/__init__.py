@@ -11,7 +11,8 @@
     fault_stage.py  the fault checks on a side, as the ordinary user
     e2e_cases.py    the end-to-end scenarios
     fault_cases.py  the fault cases
+    doctables.py    the tables of the cases in docs/, made from their descriptions
     test_e2e.py, test_faults.py, conftest.py   the pytest entry points, run by CTest
     test_shipping.py  the distributor's kit (tools/make-kit --from, tools/shipping)
-    __main__.py     python3 -m suite prepare|contract|user|list
+    __main__.py     python3 -m suite prepare|contract|user|list|docs
 """

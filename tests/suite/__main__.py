@@ -14,6 +14,7 @@
     run shipping NAME --work DIR --build WIN64 --host EXE --runner WIN32RUN --i686 EXE
     run tools NAME --work DIR --host EXE --runner WIN32RUN --i686 EXE
     run interrupted SIDE --work DIR [--host EXE | --runner WIN32RUN --i686 EXE]
+    run docs [--check]                             rewrite (check) the cases' tables in docs/
 
 `e2e`, `faults`, `shipping` and `tools` run one test through pytest
 (test_e2e.py, test_faults.py, test_shipping.py: the distributor's kit,
@@ -31,7 +32,7 @@ import sys
 
 import pytest
 
-from suite import cases, machines
+from suite import cases, doctables, machines
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -71,14 +72,26 @@ def main(argv):
     parser = argparse.ArgumentParser(prog="tests/suite/run", description=__doc__,
                                      formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("command", choices=("prepare", "contract", "user", "list", "e2e",
-                                            "faults", "shipping", "tools", "interrupted"))
+                                            "faults", "shipping", "tools", "interrupted", "docs"))
     parser.add_argument("names", nargs="*")
     parser.add_argument("--work", help="work folder under build/")
     parser.add_argument("--build", help="the x86_64 Windows build folder")
     parser.add_argument("--code-page", type=int, default=1252,
                         choices=sorted(machines.CODE_PAGE_LOCALES),
                         help="the ANSI code page of the contract's machine")
+    parser.add_argument("--check", action="store_true",
+                        help="docs: only check that the tables are up to date")
     args, rest = parser.parse_known_args(argv)
+
+    if args.command == "docs":
+        try:
+            messages = doctables.run(args.check)
+        except doctables.DescriptionError as error:
+            print(f"tests/suite/run docs: {error}", file=sys.stderr)
+            return 1
+        for message in messages:
+            print(message, file=sys.stderr if args.check else sys.stdout)
+        return 1 if args.check and messages else 0
 
     if args.command == "list" and args.names in (["shipping"], ["tools"]):
         from suite import test_shipping, test_tools

@@ -8,28 +8,52 @@ suite's checks), registered for its suite and the sides it runs on.
                                         a scenario the other sides do not yet play as
                                         Windows does: played under Wine only, the
                                         reason logged (docs/differential.md)
+    case("e2e", doc=...)(function)      a case made from a row of a table: its
+                                        description given beside it
 
-The CTest tests (e2e.NAME, faults.SIDE.NAME) and the pytest parameters come
-from this registry."""
+Every case is described: its docstring, or the `doc` given beside it, holds
+the row of its doc table (doctables.py). The CTest tests (e2e.NAME,
+faults.SIDE.NAME), the pytest parameters and the tables in docs/ come from
+this registry."""
 
 import importlib
+import os
 import time
 from collections import namedtuple
 
 from suite import machines, sides
+from suite.product import MANIFEST
 
 SIDES = tuple(sides.SIDES)
-Case = namedtuple("Case", "function sides differs")
+Case = namedtuple("Case", "function sides differs doc")
 REGISTRY = {"e2e": {}, "faults": {}}
 # The module whose functions are each suite's cases.
 MODULES = {"e2e": "suite.e2e_cases", "faults": "suite.fault_cases"}
 
 
-def case(suite, sides=SIDES, differs=None):
+def case(suite, sides=SIDES, differs=None, doc=None):
     def declare(function):
-        REGISTRY[suite][function.__name__] = Case(function, tuple(sides), differs)
+        REGISTRY[suite][function.__name__] = Case(function, tuple(sides), differs,
+                                                  doc if doc is not None else function.__doc__)
         return function
     return declare
+
+
+def prepare(s, programs=True, **kit):
+    """The usual scene: the kit (made with `kit`, sides.py's make_kit) and,
+    unless `programs` is false, the Start Menu's Programs folder."""
+    s.side.make_kit(**kit)
+    if programs:
+        s.side.make_programs_folder()
+
+
+def spoil(s, folder):
+    """Overwrites every manifest file installed in `folder` with other bytes,
+    so that the next installation must replace each one."""
+    target = s.side.host_path(folder)
+    for name in MANIFEST:
+        with open(os.path.join(target, name), "wb") as f:
+            f.write(b"left over from the first installation\r\n")
 
 
 def registry(suite):

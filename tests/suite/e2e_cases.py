@@ -6,12 +6,15 @@ one side of sides.py, the scene set through `s.side`) declared with
 D:\\DISK1\\, driven by the robot), then on the host build and on the product
 through Win32Run, each answered with what the robot did, each run held to
 the same checks, and the runs are compared (docs/differential.md).
+
+Each scenario's description is its row of the table in docs/windows.md
+(doctables.py): "User:", "Seen:" and "On disk:".
 """
 
 import os
 from collections import namedtuple
 
-from suite.cases import case
+from suite.cases import case, prepare, spoil
 from suite.checks import folder_snapshot, link_fields
 from suite.product import (FILES_MISSING, FINISHED, INSTALLER_NAME, INVALID_PATH, INVALID_SPEC,
                            KIT_FOLDER, LINKS, MANIFEST, PROGRESS_CAPTION, SETUP_CAPTION,
@@ -23,8 +26,10 @@ GROESSE_FOLDER = "C:\\Zarquel Gr\u00f6\u00dfe\\"
 
 @case("e2e")
 def main_program_missing(s):
-    s.side.make_kit(omit=[0])
-    s.side.make_programs_folder()
+    r"""User: nothing
+    Seen: one ERROR box "Zarquel software is not in Setup's folder:\nD:\DISK1\", no window
+    On disk: no C:\Zarquel, no shortcut"""
+    prepare(s, omit=[0])
     run = s.run()
     s.expect_boxes(run, [not_in_setup_folder(KIT_FOLDER)])
     s.equal(run.windows, [], "windows shown")
@@ -34,8 +39,10 @@ def main_program_missing(s):
 
 @case("e2e")
 def cancel(s):
-    s.side.make_kit()
-    s.side.make_programs_folder()
+    r"""User: Cancel
+    Seen: the dialog, no box
+    On disk: nothing created"""
+    prepare(s)
     run = s.run("press Cancel")
     s.expect_boxes(run, [])
     s.equal(run.windows, [SETUP_CAPTION], "windows shown")
@@ -45,8 +52,12 @@ def cancel(s):
 
 @case("e2e")
 def clean_install(s):
-    s.side.make_kit()
-    s.side.make_programs_folder()
+    r"""User: OK
+    Seen: the dialog, the progress window, one INFORMATION box
+    On disk: C:\Zarquel\ with the 35 files byte-identical to the kit; exactly the two
+    shortcuts, read by `lnkinfo`: target `C:\Zarquel\Zarquel32.exe` / `C:\Zarquel\Mirtan.exe`,
+    working folder `C:\Zarquel\`, description Zarquel / Mirtan"""
+    prepare(s)
     run = s.run("press OK")
     s.expect_boxes(run, [FINISHED])
     s.equal(run.windows, [SETUP_CAPTION, PROGRESS_CAPTION], "windows shown")
@@ -56,15 +67,14 @@ def clean_install(s):
 
 @case("e2e")
 def default_twice(s):
-    s.side.make_kit()
-    s.side.make_programs_folder()
+    r"""User: OK; after the files are spoilt: OK, Cancel on the question, OK, OK
+    Seen: PROCEED? "A folder with that name already exists.\nUse that folder?" (question
+    icon, OK and Cancel) twice, then INFORMATION
+    On disk: every file replaced, identical to the kit again; both shortcuts"""
+    prepare(s)
     s.run("press OK")
     s.expect_installed("C:\\Zarquel\\", range(35))
-    # Spoil every installed file, so that the second run must replace each one.
-    target = s.side.host_path("C:\\Zarquel\\")
-    for name in MANIFEST:
-        with open(os.path.join(target, name), "wb") as f:
-            f.write(b"left over from the first installation\r\n")
+    spoil(s, "C:\\Zarquel\\")
     for link, _, _ in LINKS:
         os.remove(os.path.join(s.side.programs_folder(), link))
     # First declined, which keeps the dialog open, then accepted.
@@ -76,20 +86,21 @@ def default_twice(s):
 
 @case("e2e")
 def read_only_kit_twice(s):
-    """A kit on read-only media installed twice into the same folder: each copy
+    r"""A kit on read-only media installed twice into the same folder: each copy
     loses the read-only attribute that it took from the kit, so the second run
-    replaces every file, and the kit keeps its own."""
-    s.side.make_kit(read_only=True)
-    s.side.make_programs_folder()
+    replaces every file, and the kit keeps its own.
+
+    User: OK; after every copy is spoilt: OK, OK
+    Seen: INFORMATION; then the question and INFORMATION
+    On disk: both times the 35 files identical to the kit, each writable by its owner (the
+    read-only attribute that the copy took from the kit cleared); the kit's files still
+    read-only; both shortcuts"""
+    prepare(s, read_only=True)
     run = s.run("press OK")
     s.expect_boxes(run, [FINISHED])
     s.expect_installed("C:\\Zarquel\\", range(35))
     s.expect_writable("C:\\Zarquel\\", range(35))
-    # Spoil every copy, so that the second run must replace each one.
-    target = s.side.host_path("C:\\Zarquel\\")
-    for name in MANIFEST:
-        with open(os.path.join(target, name), "wb") as f:
-            f.write(b"left over from the first installation\r\n")
+    spoil(s, "C:\\Zarquel\\")
     run = s.run("press OK", "answer OK")
     s.expect_boxes(run, [folder_exists("OK"), FINISHED])
     s.expect_installed("C:\\Zarquel\\", range(35))
@@ -102,8 +113,7 @@ def install_from_spoilt_kit(s, boxes, omit=(), unreadable=()):
     """The default installation from a kit without the rows `omit` and with
     the rows `unreadable` not to be opened: the boxes, the other files, both
     shortcuts."""
-    s.side.make_kit(omit=omit, unreadable=unreadable)
-    s.side.make_programs_folder()
+    prepare(s, omit=omit, unreadable=unreadable)
     run = s.run("press OK")
     s.expect_boxes(run, boxes)
     s.expect_installed("C:\\Zarquel\\", [r for r in range(35)
@@ -113,23 +123,37 @@ def install_from_spoilt_kit(s, boxes, omit=(), unreadable=()):
 
 @case("e2e")
 def missing_rows_1_3_34(s):
+    r"""User: OK
+    Seen: ERROR "File Zarquel32.HLP is missing!" with status "  Copying Zarquel32.HLP",
+    WARNING "File Zarquel.TXT is missing!" with its status, nothing for Summary.DIZ, the
+    final WARNING
+    On disk: the other 32 files; both shortcuts"""
     install_from_spoilt_kit(s, [file_missing(1), file_missing(3), FILES_MISSING],
                             omit=(1, 3, 34))
 
 
 @case("e2e")
 def missing_row_34(s):
+    r"""User: OK
+    Seen: only INFORMATION
+    On disk: 34 files; both shortcuts"""
     install_from_spoilt_kit(s, [FINISHED], omit=(34,))
 
 
 @case("e2e")
 def unreadable_file(s):
+    r"""User: OK
+    Seen: WARNING "File ZarquelC32.DLL is missing!", the final WARNING
+    On disk: 34 files; both shortcuts"""
     install_from_spoilt_kit(s, [file_missing(5), FILES_MISSING], unreadable=(5,))
 
 
 @case("e2e")
 def programs_folder_missing(s):
-    s.side.make_kit()
+    r"""User: OK
+    Seen: only the ERROR "Installation of Zarquel onto the Start Menu failed!..."
+    On disk: 35 files; the Programs folder still absent"""
+    prepare(s, programs=False)
     run = s.run("press OK")
     s.expect_boxes(run, [START_MENU_FAILED])
     s.expect_installed("C:\\Zarquel\\", range(35))
@@ -138,8 +162,12 @@ def programs_folder_missing(s):
 
 @case("e2e")
 def mirtan_link_is_folder(s):
-    s.side.make_kit()
-    s.side.make_programs_folder()
+    r"""User: OK
+    Seen: only the ERROR "Installation of Zarquel onto the Start Menu failed!..."
+    On disk: 35 files; a folder of the user's named `Mirtan - Nonlinear Curve Fitter.lnk`
+    still an empty folder; the Zarquel shortcut, read by `lnkinfo`: target
+    `C:\Zarquel\Zarquel32.exe`, working folder `C:\Zarquel\`, description Zarquel"""
+    prepare(s)
     taken = os.path.join(s.side.programs_folder(), LINKS[1][0])
     os.makedirs(taken)
     run = s.run("press OK")
@@ -154,8 +182,11 @@ def mirtan_link_is_folder(s):
 
 @case("e2e")
 def own_folder(s):
-    s.side.make_kit()
-    s.side.make_programs_folder()
+    r"""User: types `d:\disk1`, OK, OK
+    Seen: the question, then INFORMATION
+    On disk: the kit unchanged (names, sizes, times, contents); no C:\Zarquel; both shortcuts
+    point to `d:\disk1\...` with working folder `d:\disk1\`"""
+    prepare(s)
     before = folder_snapshot(s.side.kit)
     run = s.run("type d:\\disk1", "press OK", "answer OK")
     s.expect_boxes(run, [folder_exists("OK"), FINISHED])
@@ -164,48 +195,65 @@ def own_folder(s):
     s.expect_links("d:\\disk1\\")
 
 
-@case("e2e")
-def missing_parent(s):
-    s.side.make_kit()
-    s.side.make_programs_folder()
-    run = s.run("type C:\\No\\Such\\Place", "press OK", "press Cancel")
-    s.expect_boxes(run, [INVALID_PATH])
-    presses = [e for e in run.events if e["event"] == "press"]
-    s.equal([p.get("field") for p in presses], ["C:\\No\\Such\\Place"] * 2,
-            "the entry as typed, when each button is pressed")
-    s.expect_absent("C:\\No\\")
-    s.expect_absent("C:\\Zarquel\\")
-    s.expect_no_links()
+def refused_entry(entry, box, created):
+    """The scenario of an entry that the dialog refuses: typed, OK, the box
+    (`box`, a function of the stage), Cancel. The field keeps the entry as
+    typed; nothing is created, on drive C: no entry named `created` in any
+    letter case (a folder that the entry would have begun), no C:\\Zarquel\\,
+    no shortcut."""
+    def scenario(s):
+        prepare(s)
+        run = s.run("type " + entry, "press OK", "press Cancel")
+        s.expect_boxes(run, [box(s)])
+        presses = [e for e in run.events if e["event"] == "press"]
+        s.equal([p.get("field") for p in presses], [entry] * 2,
+                "the entry as typed, when each button is pressed")
+        if created:
+            s.check(not any(n.lower() == created.lower()
+                            for n in os.listdir(s.side.drive_folder("c"))),
+                    f"nothing named {created!r} created on drive C")
+        s.expect_absent("C:\\Zarquel\\")
+        s.expect_no_links()
+    return scenario
 
 
-@case("e2e")
-def leading_blank(s):
-    s.side.make_kit()
-    s.side.make_programs_folder()
-    run = s.run("type  C:\\Zarquel", "press OK", "press Cancel")
-    s.expect_boxes(run, [INVALID_SPEC])
-    s.expect_absent("C:\\Zarquel\\")
-    s.check(not any(n.lower() == " c:" for n in os.listdir(s.side.drive_folder("c"))),
-            "nothing created for the blank entry")
-    s.expect_no_links()
-
-
-@case("e2e")
-def missing_drive(s):
-    s.side.make_kit()
-    s.side.make_programs_folder()
-    run = s.run("type Q:\\Zarquel", "press OK", "press Cancel")
+# The entries that the dialog refuses: name, entry, the box, the name on
+# drive C that must not appear, and the description.
+REFUSED_ENTRIES = (
+    ("missing_parent", "C:\\No\\Such\\Place", lambda s: INVALID_PATH, "No",
+     r"""User: types `C:\No\Such\Place`, OK, Cancel
+     Seen: ERROR "Invalid path to specified destination folder."; the dialog stays with the
+     entry as typed
+     On disk: nothing created"""),
+    ("leading_blank", " C:\\Zarquel", lambda s: INVALID_SPEC, " C:",
+     r"""User: types ` C:\Zarquel`, OK, Cancel
+     Seen: ERROR "Invalid specification for destination folder."; the dialog stays with the
+     entry as typed
+     On disk: nothing created"""),
     # Windows answers 3 for a folder on a drive that does not exist, Wine 2.
-    s.expect_boxes(run, [s.windows_or_wine(INVALID_PATH, INVALID_SPEC,
-                                              "CreateDirectoryA on a missing drive gives 2")])
-    s.expect_absent("C:\\Zarquel\\")
-    s.expect_no_links()
+    ("missing_drive", "Q:\\Zarquel",
+     lambda s: s.windows_or_wine(INVALID_PATH, INVALID_SPEC,
+                                 "CreateDirectoryA on a missing drive gives 2"), None,
+     r"""User: types `Q:\Zarquel`, OK, Cancel
+     Seen: Windows and the host: ERROR "Invalid path to specified destination folder.";
+     Wine: ERROR "Invalid specification for destination folder." (see Wine's ways); the
+     dialog stays with the entry as typed
+     On disk: nothing created"""),
+)
+
+for name, entry, box, created, doc in REFUSED_ENTRIES:
+    scenario = refused_entry(entry, box, created)
+    scenario.__name__ = name
+    case("e2e", doc=doc)(scenario)
 
 
 @case("e2e")
 def windows_1252_folder(s):
-    s.side.make_kit()
-    s.side.make_programs_folder()
+    r"""User: types `C:\Zarquel Größe\`, OK
+    Seen: one INFORMATION box
+    On disk: the folder `Zarquel Größe` (UTF-8) with the 35 files; both shortcuts point into
+    `C:\Zarquel Größe\`"""
+    prepare(s)
     run = s.run("type " + GROESSE_FOLDER, "press OK")
     s.expect_boxes(run, [FINISHED])
     # Windows-1252 inside the installer, UTF-8 in the host's file names.
@@ -344,8 +392,44 @@ def destination_form(form):
         if form.installed != "C:\\Zarquel\\" and form.parent != "C:\\Zarquel\\":
             s.expect_absent("C:\\Zarquel\\")
     play.__name__ = form.name
-    play.__doc__ = f"Destination form {form.entry or '(the default)'} in code page {form.code_page}."
+    play.__doc__ = describe_form(form)
     return play
+
+
+def describe_box(box):
+    if box == FINISHED:
+        return "INFORMATION"
+    if box == folder_exists("OK"):
+        return "the question"
+    return f'{box.caption} "{box.text}"'
+
+
+def describe_form(form):
+    """The form's row in the scenario table (docs/windows.md)."""
+    steps = []
+    if form.kit != "DISK1":
+        steps.append(f"the kit in `D:\\{form.kit}\\`")
+    if form.started_as != INSTALLER_NAME:
+        steps.append(f"the installer started as `{form.started_as}`")
+    if len(form.entry) > 40:
+        steps.append(f"types a folder of {len(form.entry)} characters (`{form.entry[:6]}...`)")
+    elif form.entry:
+        steps.append(f"types `{form.entry}`")
+    steps.append("OK")
+    if folder_exists("OK") in form.boxes:
+        steps.append("OK")
+    if form.boxes[0] in (INVALID_PATH, INVALID_SPEC):
+        steps.append("Cancel")
+    if form.installed:
+        disk = (f"the 35 files in `{form.installed}`; both shortcuts point into "
+                f"`{form.links or form.installed}`")
+    elif form.links:
+        disk = f"nothing copied (the kit's own folder); both shortcuts point into `{form.links}`"
+    else:
+        disk = "nothing copied, no shortcut"
+    return (f"User: in code page {form.code_page}: {', '.join(steps)}\n"
+            f"Seen: {', then '.join(describe_box(box) for box in form.boxes)}\n"
+            f"On disk: {disk}")
 
 
 for _form in DESTINATION_FORMS:

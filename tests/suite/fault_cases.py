@@ -4,13 +4,19 @@ through Win32Run and under Wine (docs/robustness.md).
 Each case is a function of a stage (fault_stage.py: the fault checks on one
 side of sides.py, the scene set through `s.side`) declared with
 @case("faults"), for every side or those named.
+
+Each case's description is its row of the table in docs/robustness.md
+(doctables.py): a summary (the table's first column; "Case:" instead, once
+for each row of a case described in more than one) and "Input:", "Host
+sees:", "Host disk:", and, where Wine departs from the host, "Wine sees:" and
+"Wine disk:"; a case not run under Wine says why in "Not under Wine:".
 """
 
 import os
 import re
 import stat
 
-from suite.cases import case
+from suite.cases import case, prepare, spoil
 from suite.fault_stage import without_status
 from suite.checks import digest
 from suite.machines import give_to_user
@@ -21,18 +27,29 @@ from suite.product import (FILES_MISSING, FINISHED, INVALID_SPEC, LINKS, MANIFES
 PAGE = 4096
 
 
-def prepare(s, programs=True):
-    s.side.make_kit()
-    if programs:
-        s.side.make_programs_folder()
-
-
 @case("faults")
 def disk_full(s):
-    """The destination on a small file system that fills up part-way."""
+    r"""Disk fills up part-way.
+
+    Input: Destination `E:\Zarquel`, an existing folder with the user's 4 files on an 18-page
+    (72 KiB) tmpfs, so 14 pages are free; `Zarquel.DOC` (row 4) is 64 KiB
+    Host sees: "A folder with that name already exists.\nUse that folder?" (OK); WARNING
+    "Failed to copy file Zarquel.DOC!"; WARNING "Failed to copy file X!" for rows 15 to 33
+    (`Linear.ZQL` ... `Install.EXE`), each when its turn comes; the final WARNING "...some
+    files are missing!..."; no Start Menu error
+    Host disk: Rows 0–3 and 5–14 identical to the kit; no file at all under the names that
+    failed (the copy goes to a temporary name, removed when the disk is full); the user's
+    files unchanged; both shortcuts
+    Wine sees: The question; "Failed to copy file Zarquel.DOC!" and then for **every** later
+    row 5–33; the final WARNING
+    Wine disk: Rows 0–3 identical to the kit; `Zarquel.DOC` a **cut copy** of 40 960 bytes
+    (all the free room) and every later manifest name an **empty file**; the user's files
+    unchanged; both shortcuts. *Wine differs from Windows*: Wine 8's `CopyFile` keeps what it
+    wrote of a failed copy, so the cut `Zarquel.DOC` fills the disk and every later copy
+    fails; Windows deletes the destination of a failed copy (as ReactOS's `CopyFileEx` does),
+    so there, as on the host, the later files fit"""
     doc_size = 16 * PAGE
-    s.side.make_kit(sizes=[(4, doc_size)])
-    s.side.make_programs_folder()
+    prepare(s, sizes=[(4, doc_size)])
     disk = s.side.mount_tmpfs("e", 18 * PAGE)
     dest = os.path.join(disk, "Zarquel")
     os.makedirs(dest)
@@ -74,14 +91,28 @@ def disk_full(s):
 
 @case("faults")
 def read_only_target(s):
-    """A read-only file of the same name already in the destination."""
+    r"""Read-only file in the way.
+
+    Input: `C:\Zarquel` exists with the user's files and the user's own `Zarquel.TXT`, mode
+    444
+    Host sees: The question (OK); WARNING "Failed to copy file Zarquel.TXT!"; the final
+    WARNING
+    Host disk: The read-only `Zarquel.TXT` unchanged (content, mode, time); the other 34
+    files copied; the user's files unchanged; both shortcuts"""
     read_only_file_in_the_way(s, 3)
 
 
 @case("faults")
 def read_only_kit_over_read_only_file(s):
-    """The same from a kit on read-only media: each copy made loses the
-    read-only attribute, the user's file and the kit keep theirs."""
+    r"""Read-only kit, read-only file in the way.
+
+    Input: Every kit file mode 444 (555 the installer), as on a CD; `C:\Zarquel` exists with
+    the user's files and the user's own `Zarquel.DOC`, mode 444
+    Host sees: The question (OK); WARNING "Failed to copy file Zarquel.DOC!"; the final
+    WARNING
+    Host disk: The user's `Zarquel.DOC` unchanged (content, mode, time); the other 34 files
+    copied, each writable by its owner (only the copies lose the read-only attribute); the
+    kit unchanged, still read-only; the user's files unchanged; both shortcuts"""
     read_only_file_in_the_way(s, 4, read_only_kit=True)
 
 
@@ -90,8 +121,7 @@ def read_only_file_in_the_way(s, row, read_only_kit=False):
     destination: refused, reported and left as it was (the snapshot holds its
     content, mode and time, and the kit's); every other file copied, each
     writable by its owner."""
-    s.side.make_kit(read_only=read_only_kit)
-    s.side.make_programs_folder()
+    prepare(s, read_only=read_only_kit)
     dest = os.path.join(s.side.drive_folder("c"), "Zarquel")
     os.makedirs(dest)
     s.user_files(dest)
@@ -112,7 +142,13 @@ def read_only_file_in_the_way(s, row, read_only_kit=False):
 
 @case("faults")
 def destination_is_file(s):
-    """The destination's name taken by a file."""
+    r"""Destination name taken by a file.
+
+    Input: `C:\Zarquel` is a file
+    Host sees: The question (OK) (a file and a folder are not told apart); "Failed to copy
+    file X!" for rows 0–33 (ERROR for rows 0–2, WARNING after); the final WARNING
+    Host disk: The file `C:\Zarquel` unchanged; nothing else but both shortcuts, pointing to
+    `C:\Zarquel\Zarquel32.exe` and `...\Mirtan.exe`"""
     prepare(s)
     with open(os.path.join(s.side.drive_folder("c"), "Zarquel"), "wb") as f:
         f.write(b"a file of the user's, not a folder\r\n")
@@ -125,7 +161,12 @@ def destination_is_file(s):
 
 @case("faults")
 def parent_not_writable(s):
-    """A parent folder without write permission."""
+    r"""Parent folder without write permission.
+
+    Input: Entry `C:\Locked\Zarquel`; `C:\Locked` mode 555
+    Host sees: ERROR "Invalid specification for destination folder." (access denied is
+    neither 183 nor 3); the dialog stays; Cancel
+    Host disk: Nothing changed"""
     prepare(s)
     locked = os.path.join(s.side.drive_folder("c"), "Locked")
     os.makedirs(locked)
@@ -139,7 +180,11 @@ def parent_not_writable(s):
 
 @case("faults")
 def source_unreadable(s):
-    """A kit file that cannot be opened (no read permission)."""
+    r"""Source file that cannot be opened.
+
+    Input: The kit's `ZarquelC32.DLL` mode 000
+    Host sees: WARNING "File ZarquelC32.DLL is missing!"; the final WARNING
+    Host disk: 34 files and both shortcuts; the kit unchanged"""
     prepare(s)
     os.chmod(os.path.join(s.side.kit, MANIFEST[5]), 0o000)
     install_past_missing(s, 5)
@@ -147,7 +192,11 @@ def source_unreadable(s):
 
 @case("faults")
 def source_is_folder(s):
-    """A kit name that is a folder."""
+    r"""Source name that is a folder.
+
+    Input: The kit's `Zarquel32.HLP` is a folder
+    Host sees: ERROR "File Zarquel32.HLP is missing!" (row 1); the final WARNING
+    Host disk: 34 files and both shortcuts"""
     prepare(s)
     path = os.path.join(s.side.kit, MANIFEST[1])
     os.remove(path)
@@ -167,7 +216,14 @@ def make_pipe(s, row):
 # Wine itself waits on a named pipe: these run on our own platform's sides.
 @case("faults", sides=("host", "runner"))
 def main_program_is_pipe(s):
-    """The kit's main program is a named pipe: the kit is refused at once."""
+    r"""Main program that is a named pipe: the kit is refused at once.
+
+    Input: The kit's `Zarquel32.EXE` is a FIFO (`mkfifo`) that nobody writes
+    Host sees: ERROR "Zarquel software is not in Setup's folder:\nD:\DISK1\" at once, no
+    window: the presence probe refuses anything but a regular file (`ERROR_ACCESS_DENIED`)
+    without opening it to wait
+    Host disk: Nothing changed
+    Not under Wine: Wine waits on the pipe"""
     prepare(s)
     make_pipe(s, 0)
     before = s.snapshot()
@@ -178,7 +234,12 @@ def main_program_is_pipe(s):
 
 @case("faults", sides=("host", "runner"))
 def source_is_pipe(s):
-    """A later kit file is a named pipe: it is reported missing, never waited on."""
+    r"""Source name that is a named pipe: reported missing, never waited on.
+
+    Input: The kit's `ZarquelC32.DLL` (row 5) is a FIFO
+    Host sees: WARNING "File ZarquelC32.DLL is missing!"; the final WARNING
+    Host disk: 34 files and both shortcuts; the pipe unchanged
+    Not under Wine: Wine waits on the pipe"""
     prepare(s)
     make_pipe(s, 5)
     install_past_missing(s, 5)
@@ -196,7 +257,11 @@ def install_past_missing(s, row):
 
 @case("faults")
 def programs_missing(s):
-    """No Start Menu Programs folder."""
+    r"""Programs folder missing.
+
+    Input: No `Start Menu\Programs`
+    Host sees: Only ERROR "Installation of Zarquel onto the Start Menu failed!..."
+    Host disk: 35 files; the Programs folder still absent"""
     prepare(s, programs=False)
     before = s.snapshot()
     result = s.run("press OK")
@@ -207,7 +272,12 @@ def programs_missing(s):
 
 @case("faults")
 def programs_read_only(s):
-    """A Programs folder without write permission."""
+    r"""Programs folder read-only.
+
+    Input: `Start Menu\Programs` mode 555 (on Windows: no right to create files there; the
+    read-only *attribute* of a Windows folder stops nothing)
+    Host sees: Only the Start Menu ERROR
+    Host disk: 35 files; the Programs folder still empty"""
     prepare(s, programs=False)
     s.side.make_programs_folder(mode=0o555)
     before = s.snapshot()
@@ -218,8 +288,13 @@ def programs_read_only(s):
 
 @case("faults")
 def mirtan_link_taken(s):
-    """Mirtan's shortcut name taken by a read-only file of the user's: Zarquel's
-    shortcut is written, Mirtan's is not, and the user is told."""
+    r"""Mirtan's shortcut name taken.
+
+    Input: A read-only file of the user's named `Mirtan - Nonlinear Curve Fitter.lnk` in the
+    Programs folder
+    Host sees: Only the Start Menu ERROR (no INFORMATION box: Mirtan has no Start Menu entry)
+    Host disk: 35 files; the Zarquel shortcut; the user's file unchanged (content, mode,
+    time)"""
     prepare(s)
     taken = os.path.join(s.side.programs_folder(), LINKS[1][0])
     with open(taken, "wb") as f:
@@ -235,15 +310,20 @@ def mirtan_link_taken(s):
 
 @case("faults")
 def second_install(s):
-    """A second installation over the first, with the user's files beside."""
+    r"""Second installation over the first.
+
+    Input: After a first installation, every installed file overwritten with other bytes and
+    the user's files put beside them; OK, OK
+    Host sees: The question (OK); INFORMATION "Installation of the Zarquel software has
+    finished."
+    Host disk: Every manifest file replaced, identical to the kit; the user's files
+    unchanged; both shortcuts"""
     prepare(s)
     result = s.run("press OK")
     s.expect_run(result, [FINISHED])
     dest = s.side.host_path("C:\\Zarquel\\")
     s.user_files(dest)
-    for name in MANIFEST:
-        with open(os.path.join(dest, name), "wb") as f:
-            f.write(b"left over from the first installation\r\n")
+    spoil(s, "C:\\Zarquel\\")
     give_to_user(dest)
     before = s.snapshot()
     result = s.run("press OK", "answer OK")
@@ -253,7 +333,13 @@ def second_install(s):
 
 @case("faults")
 def own_folder(s):
-    """The installer's own folder, typed in other letter case."""
+    r"""The installer's own folder, typed in other letter case.
+
+    Input: Entry `d:\disk1` (the kit folder `D:\DISK1\`, other letter case), with a file of
+    the user's in it
+    Host sees: The question (OK); INFORMATION
+    Host disk: Every kit file byte-identical, with its mode and time; the user's file
+    unchanged; both shortcuts point to `d:\disk1\Zarquel32.exe` / `...\Mirtan.exe`"""
     prepare(s)
     s.user_files(s.side.kit)
     before = s.snapshot()
@@ -280,8 +366,29 @@ def deep_folder(s, length):
 
 @case("faults")
 def long_entries(s):
-    """Entries of 258, 259 and 260 characters, with and without a final backslash,
-    each under an existing folder."""
+    r"""Entries of 258, 259 and 260 characters, with and without a final backslash,
+    each under an existing folder.
+
+    Case: Entries of 259 and 260 characters
+    Input: Under an existing folder of 240 characters: 259 without a final backslash, 260
+    without, 260 with (typed one after the other in one run)
+    Host sees: ERROR "Invalid specification for destination folder." three times (the field
+    holds 259 characters; no room for the final backslash); Cancel
+    Host disk: Nothing changed
+
+    Case: Entries of 258 and 259 characters that fit the field
+    Input: 258 without a final backslash (a folder of 259 characters), 258 with, 259 with;
+    each in a run of its own
+    Host sees: ERROR "Invalid specification for destination folder." each time: no folder of
+    248 characters or more is created (`ERROR_FILENAME_EXCED_RANGE`, room kept for an 8.3
+    name), as on Windows
+    Host disk: Nothing changed
+    Wine sees: The progress window, "Failed to copy file X!" for rows 0–33, the final WARNING
+    and the Start Menu ERROR (no manifest name fits beside a folder of 258 characters in
+    259; the first shortcut's target neither)
+    Wine disk: The folder created, nothing in it, no shortcut. *Wine differs from Windows*:
+    Wine's `CreateDirectory` makes folders of 248 characters and more, which Windows
+    refuses"""
     prepare(s)
     parent = deep_folder(s, 240)
 
@@ -333,8 +440,14 @@ def long_entries(s):
 
 @case("faults")
 def long_destination(s):
-    """A destination of 247 characters: the manifest names longer than 12
-    characters do not fit beside it in a path of 259, nor the first shortcut's target."""
+    r"""A destination of 247 characters.
+
+    Input: An entry ending in a backslash, 247 characters
+    Host sees: ERROR "Failed to copy file X!" for `Zarquel32.EXE`, `Zarquel32.HLP`, WARNING
+    for `ZarquelC32.DLL`, `ZarquelC32.LIB` (the names of 13 and 14 characters, whose paths
+    would have 260 or more); the final WARNING; the Start Menu ERROR (the first target would
+    have 260)
+    Host disk: The 31 other files; only the Mirtan shortcut (target of 257 characters)"""
     prepare(s)
     parent = deep_folder(s, 240)
     dest = parent + "\\" + "z" * 5 + "\\"
@@ -349,10 +462,19 @@ def long_destination(s):
 
 @case("faults", sides=("host", "runner"))
 def long_windows_directory(s):
-    """Windows directories of 206, 207 and 239 characters, set in the prefix's
-    settings: Start Menu link paths at and beyond 260 UTF-16 units. Not under
-    Wine: its Windows directory is always C:\\windows, and a stand-in for its
-    GetWindowsDirectory would test the stand-in, not Wine."""
+    r"""Windows directory of 206, 207 and 239 characters.
+
+    Input: The prefix's setting `WindowsDirectory` (its file `settings`, `docs/host.md`)
+    names a folder of that length on C:, made with its `Start Menu\Programs`
+    Host sees: 206: only the Start Menu ERROR (the first link path has 259 characters, 260
+    UTF-16 units with its zero, and is written; Mirtan's, 262, is not). 207: only the Start
+    Menu ERROR (a link path of 260 characters does not convert into 260 units). 239: the
+    dialog shows the Programs folder of 260 characters; only the Start Menu ERROR
+    Host disk: 35 files each time; 206: only the Zarquel shortcut; 207 and 239: no shortcut
+    Not under Wine: Wine's Windows directory is always `C:\windows` (no setting of its prefix
+    changes what `GetWindowsDirectory` gives), so under Wine no link path comes near 260
+    units; a stand-in for Wine's `GetWindowsDirectory` in the installer (a hook in its
+    process) would test the stand-in, not Wine"""
     prepare(s)
     for length, boxes, written in ((206, [START_MENU_FAILED], [LINKS[0][0]]),
                                    (207, [START_MENU_FAILED], []),
@@ -378,7 +500,13 @@ ANSI_KIT = ("\u00dcbung \u20ac", "DISK1")           # Übung €
 
 @case("faults")
 def ansi_destination(s):
-    """Windows-1252 letters in the destination."""
+    r"""Windows-1252 letters in the destination.
+
+    Input: Entry `C:\Zarquel Größe €Æ` (€ is byte 0x80)
+    Host sees: INFORMATION
+    Host disk: The folder `Zarquel Größe €Æ` (UTF-8 on the Linux disk) with 35 files;
+    shortcuts whose target `lnkinfo` reads, as Windows-1252, as `C:\Zarquel Größe
+    €Æ\Zarquel32.exe`"""
     prepare(s)
     dest = "C:\\" + ANSI_FOLDER + "\\"
     before = s.snapshot()
@@ -391,11 +519,16 @@ def ansi_destination(s):
 
 @case("faults", sides=("host", "runner"))
 def double_byte_destination(s):
-    """A destination whose last character ends in the byte 0x5C, the
-    backslash, in the machine's ANSI code page (表 is 95 5C in 932, 運 DF 5C
-    in 936, 功 A5 5C in 950), typed without the final backslash: the files go
-    into that folder, not beside it. Wine's side of it, under a locale of
-    that code page, is the destination-forms table's."""
+    """A double-byte character ending in 0x5C last in the destination.
+
+    Input: The prefix's setting `AnsiCodePage` 932, 936 and 950 in turn (`docs/host.md`);
+    entry `C:\Zarquel表` (95 5C in 932), `C:\Zarquel運` (DF 5C in 936), `C:\Zarquel功`
+    (A5 5C in 950), without the final backslash
+    Host sees: INFORMATION each time
+    Host disk: The folder `Zarquel表` (UTF-8 on the Linux disk), and so on, with 35 files;
+    shortcuts whose target `lnkinfo` reads as `C:\Zarquel表\Zarquel32.exe`; nothing in `C:\`
+    Not under Wine: Wine under a locale of that code page plays it in the destination-forms
+    table (`docs/windows.md`)"""
     prepare(s)
     for code_page, folder in ((932, "Zarquel\u8868"), (936, "Zarquel\u904b"),
                               (950, "Zarquel\u529f")):
@@ -411,9 +544,12 @@ def double_byte_destination(s):
 
 @case("faults")
 def ansi_kit_path(s):
-    """Windows-1252 letters in the kit's path."""
-    s.side.make_kit(parts=ANSI_KIT)
-    s.side.make_programs_folder()
+    r"""Windows-1252 letters in the kit's path.
+
+    Input: The kit in `D:\Übung €\DISK1\`
+    Host sees: INFORMATION
+    Host disk: `C:\Zarquel\` with 35 files identical to the kit's; both shortcuts"""
+    prepare(s, parts=ANSI_KIT)
     before = s.snapshot()
     result = s.run("press OK")
     s.expect_run(result, [FINISHED])
@@ -422,10 +558,15 @@ def ansi_kit_path(s):
 
 @case("faults")
 def ansi_own_folder(s):
-    """The kit's own folder with its Windows-1252 capital typed as a small
-    letter: the installer folds only A to Z, so it copies onto the kit itself."""
-    s.side.make_kit(parts=ANSI_KIT)
-    s.side.make_programs_folder()
+    r"""The kit's folder with a non-ASCII letter in other case.
+
+    Input: Kit in `D:\Übung €\DISK1\`; entry `d:\übung €\disk1`
+    Host sees: The question (OK); "Failed to copy file X!" for rows 0–33; the final WARNING.
+    The installer folds only A–Z, so it takes this for another folder and copies every file
+    onto itself; the file system refuses each copy (`ERROR_SHARING_VIOLATION`)
+    Host disk: Every kit file byte-identical; the user's file unchanged; both shortcuts to
+    `d:\übung €\disk1\...`"""
+    prepare(s, parts=ANSI_KIT)
     s.user_files(s.side.kit)
     typed = "d:\\\u00fcbung \u20ac\\disk1"
     before = s.snapshot()
@@ -450,8 +591,16 @@ def relay_text(text):
 
 @case("faults", sides=("runner",))
 def relay_trace(s):
-    """WIN32RUN_RELAY: the call trace of an installation into a destination
-    with Windows-1252 letters, its lines for calls whose arguments are known."""
+    """The runner's call trace of an installation.
+
+    Input: `WIN32RUN_RELAY` names a file (runner only); entry `C:\Zarquel Größe €Æ`
+    Host sees: INFORMATION; the trace holds printable ASCII lines only: `CreateDirectoryA`
+    with the destination inside the dialog procedure's `WM_COMMAND`, `CopyFileA` for row 1,
+    both `IShellLinkA::SetPath` with their targets, `SendMessageA` with `WM_CLOSE`, and last
+    `msvcrt.dll!exit(status=0) did not return`
+    Host disk: 35 files; both shortcuts
+    Not under Wine: the call trace is the runner's own; Wine's counterpart is its relay
+    channel (`WINEDEBUG=+relay`)"""
     prepare(s)
     relay = os.path.join(s.side.folder, "run.relay")
     s.side.environment["WIN32RUN_RELAY"] = relay

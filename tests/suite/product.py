@@ -3,18 +3,46 @@ its message boxes and its shortcuts."""
 
 import importlib.util
 import os
+import re
 from collections import namedtuple
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+TEXTS_HEADER = "ui/resources/ProductTexts.h"
+# A C string literal, its escapes kept.
+LITERAL = r'"(?:[^"\\\n]|\\.)*"'
+ESCAPES = {"n": "\n", "t": "\t", "\\": "\\", '"': '"', "'": "'"}
+
+
+def installer_texts(root=ROOT):
+    """The installer's texts by name, from the one header the product compiles
+    them from: each `#define Name "..."`, its adjacent literals joined."""
+    with open(os.path.join(root, TEXTS_HEADER), encoding="ascii") as f:
+        source = f.read().replace("\\\n", " ")
+    texts = {}
+    for name, body in re.findall(r"^#define\s+(\w+)\s+(.*)$", source, re.M):
+        literals = re.findall(LITERAL, body)
+        if not literals or re.sub(LITERAL, "", body).strip():
+            raise ValueError(f"{TEXTS_HEADER}: {name} is not a plain text")
+
+        def unescape(match):
+            if match.group(1) not in ESCAPES:
+                raise ValueError(f"{TEXTS_HEADER}: {name} has an escape the tests do not read")
+            return ESCAPES[match.group(1)]
+        texts[name] = "".join(re.sub(r"\\(.)", unescape, literal[1:-1]) for literal in literals)
+    return texts
+
+
+TEXTS = installer_texts()
 
 
 def installer_table():
     """The installer's file list as the build takes it from its one table
     (installer/FileManifest.cpp, read by tools/shipping/filelist.py)."""
-    root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
     module_spec = importlib.util.spec_from_file_location(
-        "filelist", os.path.join(root, "tools", "shipping", "filelist.py"))
+        "filelist", os.path.join(ROOT, "tools", "shipping", "filelist.py"))
     filelist = importlib.util.module_from_spec(module_spec)
     module_spec.loader.exec_module(filelist)
-    return filelist.from_source(root)
+    return filelist.from_source(ROOT)
 
 
 # The installer's file list, in its order: row number = index.
@@ -28,12 +56,12 @@ KIT_FOLDER = "D:\\DISK1\\"
 WINE_WINDOWS_FOLDER = "C:\\windows"
 HOST_WINDOWS_FOLDER = "C:\\WINDOWS"
 
-SETUP_CAPTION = "Zarquel Software Installation"
-PROGRESS_CAPTION = "Zarquel Software Installation Status"
+SETUP_CAPTION = TEXTS["SetupCaption"]
+PROGRESS_CAPTION = TEXTS["ProgressCaption"]
 SETUP_TEMPLATE = "SETUPBOX"
 # (link file, program, description) of the two Start Menu shortcuts.
-LINKS = (("Zarquel - Win32 Data Plotter.lnk", "Zarquel32.exe", "Zarquel"),
-         ("Mirtan - Nonlinear Curve Fitter.lnk", "Mirtan.exe", "Mirtan"))
+LINKS = ((TEXTS["ZarquelLinkName"], TEXTS["MainProgramName"], TEXTS["ZarquelLinkDescription"]),
+         (TEXTS["MirtanLinkName"], TEXTS["MirtanLinkProgram"], TEXTS["MirtanLinkDescription"]))
 LINK_NAMES = tuple(link for link, _, _ in LINKS)
 
 # The destination dialog as its template lays it out, in dialog units:
@@ -42,7 +70,7 @@ PROGRAMS_FOLDER_FIELD = 102
 SETUP_SIZE = (186, 90)
 SETUP_CONTROLS = (
     (0, "Static", "The Zarquel files will be installed in the following folder:", 4, 6, 178, 10),
-    (101, "Edit", "C:\\Zarquel\\", 4, 18, 178, 12),
+    (101, "Edit", TEXTS["DefaultDestEntry"] + "\\", 4, 18, 178, 12),
     (0, "Static", "Start Menu shortcuts will be installed in the following folder:", 4, 40, 178,
      10),
     (PROGRAMS_FOLDER_FIELD, "Static", "<programs folder>", 4, 52, 178, 8),
@@ -63,29 +91,19 @@ ANSWERS = {1: "OK", 2: "Cancel", 3: "Abort", 4: "Retry", 5: "Ignore", 6: "Yes", 
 # status text while the box is shown.
 Box = namedtuple("Box", "caption text icon buttons answer status", defaults=(None,))
 
-FINISHED = Box("INFORMATION", "Installation of the Zarquel software has finished.\n",
-               "information", ["OK"], "OK")
-FILES_MISSING = Box("WARNING", "Installation of the Zarquel files has finished,\n"
-                    "but some files are missing!  Read MS Word file\n"
-                    "Zarquel.DOC or text file Zarquel.TXT to see list\n"
-                    "of expected files.", "warning", ["OK"], "OK")
-START_MENU_FAILED = Box("ERROR", "Installation of Zarquel onto the Start Menu failed!\n"
-                        "Read MS Word file Zarquel.DOC or text file Zarquel.TXT\n"
-                        "for instructions on installing manually.", "error", ["OK"], "OK")
-INVALID_PATH = Box("ERROR", "Invalid path to specified destination folder.", "error", ["OK"],
-                   "OK")
-INVALID_SPEC = Box("ERROR", "Invalid specification for destination folder.", "error", ["OK"],
-                   "OK")
+FINISHED = Box("INFORMATION", TEXTS["FinishedText"], "information", ["OK"], "OK")
+FILES_MISSING = Box("WARNING", TEXTS["FilesMissingText"], "warning", ["OK"], "OK")
+START_MENU_FAILED = Box("ERROR", TEXTS["StartMenuFailedText"], "error", ["OK"], "OK")
+INVALID_PATH = Box("ERROR", TEXTS["InvalidPathText"], "error", ["OK"], "OK")
+INVALID_SPEC = Box("ERROR", TEXTS["InvalidSpecText"], "error", ["OK"], "OK")
 
 
 def not_in_setup_folder(kit_folder):
-    return Box("ERROR", "Zarquel software is not in Setup's folder:\n" + kit_folder, "error",
-               ["OK"], "OK")
+    return Box("ERROR", TEXTS["NotInSetupFolderFormat"] % kit_folder, "error", ["OK"], "OK")
 
 
 def folder_exists(answer):
-    return Box("PROCEED?", "A folder with that name already exists.\nUse that folder?",
-               "question", ["OK", "Cancel"], answer)
+    return Box("PROCEED?", TEXTS["FolderExistsText"], "question", ["OK", "Cancel"], answer)
 
 
 def row_box(text, row):
@@ -93,15 +111,15 @@ def row_box(text, row):
     while the progress window names the file."""
     name = MANIFEST[row]
     caption, icon = ("ERROR", "error") if row < 3 else ("WARNING", "warning")
-    return Box(caption, text % name, icon, ["OK"], "OK", "  Copying " + name)
+    return Box(caption, text % name, icon, ["OK"], "OK", TEXTS["CopyingStatus"] + name)
 
 
 def file_missing(row):
-    return row_box("File %s is missing!", row)
+    return row_box(TEXTS["FileMissingFormat"], row)
 
 
 def copy_failed(row):
-    return row_box("Failed to copy file %s!", row)
+    return row_box(TEXTS["CopyFailedFormat"], row)
 
 
 def row_boxes(box, rows):
