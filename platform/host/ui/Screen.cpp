@@ -443,7 +443,7 @@ Key ScreenReadKey()
     int kind = get_wch(&character);
     if (kind == ERR) {
         if (!WaitForInput(DrawnLines, DrawnColumns))
-            return {KeyResize, 0};
+            return {KeyResize, {}};
         timeout(-1);
         kind = get_wch(&character);
     }
