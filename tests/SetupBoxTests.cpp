@@ -233,8 +233,6 @@ TEST_F(SetupBox, UnderCodePage932AFinalTrailByte5CIsNoBackslash)
         {"C:\\Program Files\\\x8B\x40\x94\x5C", "C:\\Program Files\\\x8B\x40\x94\x5C\\"},
         {"C:\\Zarquel\x95\x5C\\", "C:\\Zarquel\x95\x5C\\"},
         {"C:\\Zarquel\x95\x5C  ", "C:\\Zarquel\x95\x5C\\"},
-        // A lead byte at the end is a character of its own.
-        {"C:\\Data\x95", "C:\\Data\x95\\"},
         // 258 bytes ending in a pair take the backslash.
         {folder256 + "\x95\x5C", folder256 + "\x95\x5C\\"},
     };
@@ -248,13 +246,17 @@ TEST_F(SetupBox, UnderCodePage932AFinalTrailByte5CIsNoBackslash)
             << Double::Quote(c.entry.c_str());
     }
 
-    // 259 bytes ending in a pair leave no room for the backslash.
-    Double::Scenario scenario;
-    scenario.leadBytes = Double::CodePage932LeadBytes();
-    Open(scenario);
-    EXPECT_EQ(PressOkWith(folder256 + "e\x95\x5C"), 1);
-    EXPECT_THAT(CommandCalls(), testing::Contains(InvalidSpecification));
-    EXPECT_THAT(Double::CallsTo("CreateDirectoryA"), IsEmpty());
+    // Refused: 259 bytes ending in a pair leave no room for the backslash; a
+    // lone lead byte at the end would take the backslash as its trail byte.
+    for (const std::string &entry : {folder256 + "e\x95\x5C", std::string("C:\\Data\x95")}) {
+        Double::Scenario scenario;
+        scenario.leadBytes = Double::CodePage932LeadBytes();
+        Open(scenario);
+        EXPECT_EQ(PressOkWith(entry), 1);
+        EXPECT_THAT(CommandCalls(), testing::Contains(InvalidSpecification))
+            << Double::Quote(entry.c_str());
+        EXPECT_THAT(Double::CallsTo("CreateDirectoryA"), IsEmpty());
+    }
 }
 
 TEST_F(SetupBox, UnderCodePage932OnlySingleByteLettersFoldInTheOwnFolderTest)

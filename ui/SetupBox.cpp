@@ -42,7 +42,10 @@ bool NormaliseEntry(HWND dialog)
         return false;
     folder[length] = '\\';
     folder[length + 1] = '\0';
-    return true;
+    // An entry that ends in a lone lead byte (half a character, as a cut text
+    // may) would take the backslash as its trail byte: the folder would not
+    // end with a backslash, and every file would land beside it.
+    return EndsWithBackslash(folder);
 }
 
 // Creates DestFolder, or asks before using one that exists. True when accepted.
