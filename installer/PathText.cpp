@@ -7,30 +7,12 @@
 namespace
 {
 
-// Walks one text byte by byte, knowing of each byte whether it is a
-// character of its own or a part of a two-byte character.
-struct CharacterWalk {
-    const char *text;
-    bool trailNext = false; // the next byte is the trail byte of a pair
-
-    // The next byte, 0 at the end and from then on; `single` tells whether it
-    // is a character of its own.
-    unsigned char Next(bool &single)
-    {
-        unsigned char byte = static_cast<unsigned char>(*text);
-        single = !trailNext && CharacterLength(text) != 2;
-        trailNext = !trailNext && !single;
-        if (byte != 0)
-            text++;
-        return byte;
-    }
-};
-
-int FoldedIfLetter(unsigned char byte, bool single)
+// A byte counted without regard to the case of a to z. No lead byte is a
+// letter, so only the trail bytes need keeping from it (below).
+int Folded(char c)
 {
-    if (single && byte >= 'a' && byte <= 'z')
-        return byte - ('a' - 'A');
-    return byte;
+    unsigned char byte = static_cast<unsigned char>(c);
+    return byte >= 'a' && byte <= 'z' ? byte - ('a' - 'A') : byte;
 }
 
 } // namespace
@@ -91,15 +73,18 @@ void TrimTrailingBlanks(char *text)
 
 int CompareIgnoringAsciiCase(const char *first, const char *second)
 {
-    CharacterWalk firstWalk{first};
-    CharacterWalk secondWalk{second};
     for (;;) {
-        bool firstSingle, secondSingle;
-        unsigned char firstByte = firstWalk.Next(firstSingle);
-        unsigned char secondByte = secondWalk.Next(secondSingle);
-        int a = FoldedIfLetter(firstByte, firstSingle);
-        int b = FoldedIfLetter(secondByte, secondSingle);
+        // A lead byte: its trail byte in either text is no letter.
+        bool pair = CharacterLength(first) == 2 || CharacterLength(second) == 2;
+        int a = Folded(*first++);
+        int b = Folded(*second++);
         if (a != b || a == 0)
             return a - b;
+        if (pair) {
+            a = static_cast<unsigned char>(*first++);
+            b = static_cast<unsigned char>(*second++);
+            if (a != b)
+                return a - b;
+        }
     }
 }
